@@ -1,0 +1,16 @@
+# Build-time settings. There is no configuration file and nothing at run time
+# overrides these values.
+set(ZENVARO_SERVICE_HOST "zenvaro.app" CACHE STRING
+    "Host name of the web service; the client talks to https://<host>")
+# Base64 of the minisign public-key file of the release key (152 characters).
+set(ZENVARO_UPDATE_PUBKEY
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgUExBQ0VIT0xERVIKUldRUExBQ0VIT0xERVJQTEFDRUhPTERFUlBMQUNFSE9MREVSUExBQ0VIT0xERVIK"
+    CACHE STRING "Base64 minisign public key that update signatures are checked against")
+
+string(LENGTH "${ZENVARO_UPDATE_PUBKEY}" _zenvaro_pubkey_length)
+if(NOT _zenvaro_pubkey_length EQUAL 152)
+  message(FATAL_ERROR "ZENVARO_UPDATE_PUBKEY must be 152 characters of base64, got ${_zenvaro_pubkey_length}")
+endif()
+if(NOT ZENVARO_SERVICE_HOST MATCHES "^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$")
+  message(FATAL_ERROR "ZENVARO_SERVICE_HOST must be a lower-case host name")
+endif()

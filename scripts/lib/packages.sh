@@ -1,0 +1,36 @@
+# Debian packages the project needs, and an installer for the missing ones.
+# Sourced by scripts/test and scripts/run.
+
+ZENVARO_BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev
+  libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libidn2-dev libssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
+  libcpp-httplib-dev
+)
+
+# What the sandbox needs to run the program and its end-to-end tests.
+ZENVARO_RUNTIME_PACKAGES=(
+  minisign openssl ca-certificates util-linux
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools libnotify-bin
+  python3 python3-dbus python3-gi gir1.2-glib-2.0
+  x11-apps imagemagick xdotool
+)
+
+zenvaro_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  if ((${#missing[@]} == 0)); then
+    return 0
+  fi
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "missing Debian packages (run as root to install them): ${missing[*]}" >&2
+    return 1
+  fi
+  echo "installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
