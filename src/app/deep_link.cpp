@@ -1,0 +1,56 @@
+#include "app/deep_link.hpp"
+
+#include "app/link_rules.hpp"
+#include "config/config.hpp"
+#include "support/url/form_urlencoded.hpp"
+
+namespace zenvaro::app {
+
+namespace {
+
+std::optional<url::Url> open_form_target(const url::Url& address) {
+  const auto pairs = url::parse_form(address.query().value_or(""));
+  const auto value = url::first_form_value(pairs, "url");
+  if (!value) return std::nullopt;
+  const auto target = url::parse(*value);
+  if (!target || !is_service_url(*target)) return std::nullopt;
+  std::string path = target->pathname();
+  if (target->query()) path += "?" + *target->query();
+  return safe_site_url(path, target->fragment());
+}
+
+}  // namespace
+
+std::optional<url::Url> deep_link_target(const url::Url& address) {
+  if (address.scheme() != config::deep_link_scheme) return std::nullopt;
+  const std::string path = address.pathname();
+  if (address.host() == "open" && (path.empty() || path == "/")) return open_form_target(address);
+
+  std::string target;
+  if (address.host() && !address.host()->empty()) target = "/" + *address.host();
+  if (!path.empty() && path != "/") {
+    if (path.front() != '/') target += '/';
+    target += path;
+  }
+  if (target.empty()) target = "/";
+  if (address.query()) target += "?" + *address.query();
+  return safe_site_url(target, address.fragment());
+}
+
+std::optional<std::string> command_line_deep_link(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 2) return std::nullopt;
+  const auto parsed = url::parse(arguments[1]);
+  if (!parsed || parsed->scheme() != config::deep_link_scheme) return std::nullopt;
+  return arguments[1];
+}
+
+std::optional<url::Url> first_deep_link_target(const std::vector<std::string>& links) {
+  for (const std::string& link : links) {
+    if (const auto parsed = url::parse(link)) {
+      if (auto target = deep_link_target(*parsed)) return target;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zenvaro::app
