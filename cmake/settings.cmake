@@ -3,8 +3,9 @@
 set(ZENVARO_SERVICE_HOST "zenvaro.app" CACHE STRING
     "Host name of the web service; the client talks to https://<host>")
 # Base64 of the minisign public-key file of the release key (152 characters).
+# The secret half is kept off the repository by whoever signs releases.
 set(ZENVARO_UPDATE_PUBKEY
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgUExBQ0VIT0xERVIKUldRUExBQ0VIT0xERVJQTEFDRUhPTERFUlBMQUNFSE9MREVSUExBQ0VIT0xERVIK"
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNDNDM0IxQjAxMEFBNTQ5MwpSV1NUVktvUXNMSERReDJubktuMGF5dUt4YWhkNzNDSzFPMFoxeGFZbVN2ZldBRjhOUWhHTkdQWgo="
     CACHE STRING "Base64 minisign public key that update signatures are checked against")
 
 string(LENGTH "${ZENVARO_UPDATE_PUBKEY}" _zenvaro_pubkey_length)
