@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/application.hpp"
 #include "shell/menu_model.hpp"
 
 namespace zenvaro::shell {
@@ -66,6 +67,11 @@ using MessageAnswer = std::function<void(bool confirmed)>;
 class Shell {
  public:
   virtual ~Shell() = default;
+
+  // Builds the application, runs setup, then the event loop until exit().
+  // Returns the process exit status; an error text from setup or a failure
+  // to build the application ends it as a start-up failure (non-zero).
+  [[nodiscard]] virtual int run(const ApplicationOptions& options, ApplicationCallbacks callbacks) = 0;
 
   // Runs `work` on the main thread later; safe from any thread.
   virtual void dispatch(std::function<void()> work) = 0;

@@ -1,0 +1,31 @@
+#pragma once
+
+// The application around the window: uniqueness, the event loop and the
+// callbacks that start-up registers before it runs.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zenvaro::shell {
+
+struct ApplicationOptions {
+  std::string app_id;
+  // Normal mode: a second launch hands its arguments to the running instance
+  // and exits. Off in self-check mode, where runs are independent.
+  bool single_instance = true;
+  std::vector<std::string> arguments;  // program name first
+};
+
+struct ApplicationCallbacks {
+  // Runs once on the main thread when the application is built; an error text fails start-up.
+  std::function<std::optional<std::string>()> setup;
+  // A second launch's arguments (program name first) and working directory.
+  std::function<void(const std::vector<std::string>& arguments, const std::string& working_dir)>
+      second_instance;
+  // A menu item with an id was chosen.
+  std::function<void(const std::string& id)> menu_event;
+};
+
+}  // namespace zenvaro::shell
