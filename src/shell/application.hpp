@@ -28,4 +28,9 @@ struct ApplicationCallbacks {
   std::function<void(const std::string& id)> menu_event;
 };
 
+struct RunResult {
+  int status = 0;
+  std::optional<std::string> failure;
+};
+
 }  // namespace zenvaro::shell

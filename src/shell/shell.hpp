@@ -69,9 +69,9 @@ class Shell {
   virtual ~Shell() = default;
 
   // Builds the application, runs setup, then the event loop until exit().
-  // Returns the process exit status; an error text from setup or a failure
-  // to build the application ends it as a start-up failure (non-zero).
-  [[nodiscard]] virtual int run(const ApplicationOptions& options, ApplicationCallbacks callbacks) = 0;
+  // An error text from setup, or a failure to build or run the application,
+  // comes back as `failure` and the caller reports it.
+  [[nodiscard]] virtual RunResult run(const ApplicationOptions& options, ApplicationCallbacks callbacks) = 0;
 
   // Runs `work` on the main thread later; safe from any thread.
   virtual void dispatch(std::function<void()> work) = 0;
