@@ -1,0 +1,25 @@
+# shellcheck shell=bash
+# The development service on 127.0.0.1:443 with the sandbox's certificate.
+
+sandbox_control_port=8080
+
+# True once the service has written its ready line.
+sandbox_service_ready() {
+  grep -qE '^ready( |$)' "$1"
+}
+
+# sandbox_start_service BINARY HOST TLSDIR STATEDIR LOGDIR [MINISIGN_KEY]
+sandbox_start_service() {
+  local binary=$1 host=$2 tls=$3 state=$4 logs=$5 minisign_key=${6:-}
+  local args=(--host "$host" --cert "$tls/server.pem" --key "$tls/server.key"
+    --https 127.0.0.1:443 --control "127.0.0.1:$sandbox_control_port" --state-dir "$state")
+  if [[ -n $minisign_key ]]; then
+    args+=(--minisign-key "$minisign_key")
+  fi
+  mkdir -p "$state"
+  "$binary" "${args[@]}" >"$logs/devservice.out" 2>"$logs/devservice.err" &
+  sandbox_pids+=($!)
+  sandbox_wait_for $! 30 "the development service" "$logs/devservice.err" \
+    sandbox_service_ready "$logs/devservice.out"
+  export ZENVARO_CONTROL_URL=http://127.0.0.1:$sandbox_control_port
+}
