@@ -1,0 +1,78 @@
+#pragma once
+
+// The one shared application record. Each field has its own lock or is
+// atomic; no code holds two of these locks at once.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "shell/shell.hpp"
+#include "smoke/self_check_state.hpp"
+
+namespace zenvaro::app {
+
+using Clock = std::chrono::steady_clock;
+
+// A value behind its own mutex.
+template <typename T>
+class Guarded {
+ public:
+  template <typename Fn>
+  auto with(Fn&& fn) {
+    const std::lock_guard lock(mutex_);
+    return fn(value_);
+  }
+
+ private:
+  std::mutex mutex_;
+  T value_{};
+};
+
+// Account and update work that the menu and the navigation policy start as
+// tasks. Each is filled in by the part of the program that owns it; an empty
+// one means that feature is not part of this build's session yet.
+struct AccountActions {
+  std::function<void(std::optional<std::string> provider, std::string return_to)> browser_sign_in;
+  // Ends the desktop session and calls `done` afterwards.
+  std::function<void(std::function<void()> done)> sign_out;
+  // The site's logout form in the window, then the native sign-out.
+  std::function<void()> sign_out_window;
+  std::function<void(bool interactive)> check_for_updates;
+  std::function<void()> run_alert_poller;
+  std::function<void()> run_self_check;
+};
+
+struct AppState {
+  AppState(shell::Shell& shell, boost::asio::any_io_executor tasks,
+           std::shared_ptr<smoke::SelfCheckState> self_check)
+      : shell(shell), tasks(std::move(tasks)), self_check(std::move(self_check)) {}
+
+  shell::Shell& shell;
+  // Where tasks run: the asynchronous runtime's worker threads.
+  boost::asio::any_io_executor tasks;
+  // Present only in self-check mode.
+  std::shared_ptr<smoke::SelfCheckState> self_check;
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+
+  std::atomic<bool> signed_in{false};
+  AccountActions actions;
+
+  // The most recent command-line deep links, and the listener that acts on
+  // deep-link events once the window exists (main thread only).
+  Guarded<std::vector<std::string>> current_deep_links;
+  std::function<void(const std::string& payload)> deep_link_listener;
+
+  Guarded<std::optional<std::string>> pending_page_script;
+  Guarded<std::optional<Clock::time_point>> checkout_deadline;
+  Guarded<std::optional<Clock::time_point>> last_checkout_refresh;
+};
+
+}  // namespace zenvaro::app

@@ -1,0 +1,98 @@
+#include "app/main_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/deep_link_events.hpp"
+#include "app/testing_fixture.hpp"
+#include "config/config.hpp"
+
+namespace zenvaro::app {
+namespace {
+
+using testing::AppFixture;
+const std::string origin = config::service_origin();
+
+TEST(MainWindow, TitleRule) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"  Sets \xc2\xb7 Zenvaro\t", "Sets \xc2\xb7 Zenvaro"},
+      {"", "Zenvaro"},
+      {"   ", "Zenvaro"},
+      {"\xe2\x80\x83\xc2\xa0", "Zenvaro"},
+      {"https://zenvaro.test/sets", "Zenvaro"},
+      {" http", "Zenvaro"},
+      {"HTTP status", "HTTP status"},
+      {"Caf\xc3\xa9 \xe3\x80\x80", "Caf\xc3\xa9"},
+  };
+  for (const auto& [title, expected] : cases) EXPECT_EQ(window_title_for(title), expected) << title;
+}
+
+TEST(MainWindow, UserAgentCarriesTheTokenOnce) {
+  const std::string base = "Mozilla/5.0 AppleWebKit/605.1.15";
+  const std::string once = user_agent_with_token(base);
+  EXPECT_EQ(once, base + " ZenvaroWindows/1.0.0");
+  EXPECT_EQ(user_agent_with_token(once), once);
+}
+
+TEST(MainWindow, CreationParametersAndHooks) {
+  AppFixture f;
+  f.open_window("zenvaro-asset://localhost/index.html#/");
+  apply_web_view_settings(f.state);
+  apply_web_view_settings(f.state);
+  const auto& options = f.shell.window_options;
+  EXPECT_EQ(options.label, "main");
+  EXPECT_EQ(options.title, "Zenvaro");
+  EXPECT_EQ(options.width, 1280);
+  EXPECT_EQ(options.height, 820);
+  EXPECT_EQ(options.min_width, 860);
+  EXPECT_EQ(options.min_height, 560);
+  EXPECT_EQ(options.background_rgb, 0x05070fu);
+  EXPECT_TRUE(options.visible);
+  EXPECT_TRUE(options.remember_placement);
+  EXPECT_TRUE(f.shell.agent.ends_with(" ZenvaroWindows/1.0.0"));
+  EXPECT_EQ(f.shell.agent.find("ZenvaroWindows/"), f.shell.agent.rfind("ZenvaroWindows/"));
+  f.shell.hooks.title_changed("  Sets  ");
+  EXPECT_EQ(f.shell.title, "Sets");
+  EXPECT_FALSE(f.shell.hooks.navigation("file:///etc/hosts"));
+  EXPECT_TRUE(f.shell.hooks.navigation(origin + "/"));
+}
+
+TEST(MainWindow, HiddenAndForgetfulInSelfCheckMode) {
+  AppFixture f(std::make_shared<smoke::SelfCheckState>(""));
+  f.open_window("zenvaro-asset://localhost/index.html#/");
+  EXPECT_FALSE(f.shell.window_options.visible);
+  EXPECT_FALSE(f.shell.window_options.remember_placement);
+}
+
+TEST(DeepLinkEvents, SecondLaunches) {
+  AppFixture f;
+  f.open_window(origin + "/");
+  f.state.deep_link_listener = [&f](const std::string& payload) { handle_deep_link_event(f.state, payload); };
+  handle_second_instance(f.state, {"zenvaro", "zenvaro://sets"});
+  f.settle();
+  EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
+  EXPECT_EQ(f.shell.focus_calls, 2);
+
+  handle_second_instance(f.state, {"zenvaro"});
+  handle_second_instance(f.state, {"zenvaro", "zenvaro://sets", "extra"});
+  handle_second_instance(f.state, {"zenvaro", "zenvaro://auth/login"});
+  f.settle();
+  EXPECT_EQ(f.shell.navigations.size(), 1u);
+  EXPECT_EQ(f.shell.focus_calls, 5) << "each launch still raises the window";
+}
+
+TEST(DeepLinkEvents, ListenerReadsOnlyArraysOfAddresses) {
+  AppFixture f;
+  f.open_window(origin + "/");
+  handle_deep_link_event(f.state, R"(["zenvaro://auth/x", "zenvaro://cards/1?x=1#top"])");
+  handle_deep_link_event(f.state, R"("zenvaro://sets")");
+  handle_deep_link_event(f.state, R"(["zenvaro://sets", "not a url"])");
+  handle_deep_link_event(f.state, R"(["zenvaro://sets", 7])");
+  handle_deep_link_event(f.state, R"(["zenvaro://oauth/token"])");
+  handle_deep_link_event(f.state, "[");
+  f.settle();
+  EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/cards/1?x=1#top"}));
+  EXPECT_EQ(f.shell.focus_calls, 1);
+}
+
+}  // namespace
+}  // namespace zenvaro::app

@@ -1,0 +1,134 @@
+#include "app/menu.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/testing_fixture.hpp"
+#include "config/config.hpp"
+
+namespace zenvaro::app {
+namespace {
+
+using testing::AppFixture;
+const std::string origin = config::service_origin();
+
+TEST(Menu, ContentAndOrder) {
+  const shell::MenuBar bar = build_menu(true);
+  std::vector<std::string> rows;
+  for (const auto& menu : bar) {
+    rows.push_back(menu.label);
+    for (const auto& item : menu.items) {
+      rows.push_back("  " + item.label + "|" + item.id + "|" + item.accelerator + "|" +
+                     std::to_string(static_cast<int>(item.kind)) + (item.checked ? "|x" : ""));
+    }
+  }
+  const std::string host(config::service_host);
+  const std::vector<std::string> expected = {
+      "&File", "  &Home|go:/|Alt+Home|0", "  &Search|go:/search|Ctrl+Shift+F|0", "  ||||2",
+      "  &Close window|||3", "  &Quit Zenvaro|quit|Ctrl+Q|0",
+      "&View", "  &Back|back||0", "  &Forward|forward||0", "  &Reload|reload||0", "  ||||2",
+      "  Full &screen|fullscreen|F11|0",
+      "&Go", "  &Sets|go:/sets||0", "  &Collection|go:/collection||0", "  &Watchlist|go:/collection/watchlist||0",
+      "  Price &alerts|go:/collection/alerts||0", "  ||||2", "  Your &account|go:/account||0",
+      "&Account", "  Sign &in with your browser\xe2\x80\xa6|signin-browser||0",
+      "  Price-alert &notifications on this PC|alerts-toggle||1|x", "  Zenvaro &Pro\xe2\x80\xa6|go:/account||0",
+      "  ||||2", "  Sign &out|signout||0",
+      "&Help", "  Check for &updates\xe2\x80\xa6|updates||0", "  Open " + host + " in your &browser|browser||0",
+      "  ||||2", "  About the &data|go:/about||0", "  &Privacy|go:/privacy||0", "  &Terms|go:/terms||0",
+      "  ||||2", "  About Zenvaro for &Windows|about||0"};
+  EXPECT_EQ(rows, expected);
+  EXPECT_FALSE(build_menu(false)[3].items[1].checked);
+}
+
+struct MenuTest : ::testing::Test {
+  MenuTest() { f.open_window(origin + "/cards/9?sort=price#top"); }
+  AppFixture f;
+};
+
+TEST_F(MenuTest, GoItemsLoadServicePages) {
+  handle_menu_event(f.state, "go:/");
+  handle_menu_event(f.state, "go:/account");
+  handle_menu_event(f.state, "go:");
+  handle_menu_event(f.state, "nonsense");
+  f.settle();
+  EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/", origin + "/account"}));
+  EXPECT_EQ(f.shell.focus_calls, 0);
+}
+
+TEST_F(MenuTest, BrowserCommands) {
+  handle_menu_event(f.state, "back");
+  handle_menu_event(f.state, "forward");
+  handle_menu_event(f.state, "reload");
+  handle_menu_event(f.state, "fullscreen");
+  EXPECT_TRUE(f.shell.fullscreen);
+  handle_menu_event(f.state, "fullscreen");
+  EXPECT_FALSE(f.shell.fullscreen);
+  EXPECT_EQ(f.shell.scripts, (std::vector<std::string>{"history.back()", "history.forward()"}));
+  EXPECT_EQ(f.shell.reloads, 1);
+  handle_menu_event(f.state, "quit");
+  EXPECT_EQ(f.shell.exit_status, 0);
+}
+
+TEST_F(MenuTest, OpenInBrowserUsesTheServicePageOrTheRoot) {
+  handle_menu_event(f.state, "browser");
+  f.shell.address = "zenvaro-asset://localhost/index.html#/";
+  handle_menu_event(f.state, "browser");
+  EXPECT_EQ(f.shell.opened_externally,
+            (std::vector<std::string>{origin + "/cards/9?sort=price#top", origin + "/"}));
+}
+
+TEST_F(MenuTest, SignInReturnsToThePagePathOnly) {
+  std::vector<std::string> return_paths;
+  f.state.actions.browser_sign_in = [&](std::optional<std::string> provider, std::string return_to) {
+    EXPECT_FALSE(provider);
+    return_paths.push_back(return_to);
+  };
+  handle_menu_event(f.state, "signin-browser");
+  f.shell.address = "https://elsewhere.example/x";
+  handle_menu_event(f.state, "signin-browser");
+  f.settle();
+  EXPECT_EQ(return_paths, (std::vector<std::string>{"/cards/9", "/"}));
+}
+
+TEST_F(MenuTest, AlertsToggleFollowsTheSessionNotTheMark) {
+  std::vector<std::string> return_paths;
+  int sign_outs = 0;
+  f.state.actions.browser_sign_in = [&](auto, std::string return_to) { return_paths.push_back(return_to); };
+  f.state.actions.sign_out = [&](std::function<void()> done) {
+    ++sign_outs;
+    f.state.signed_in = false;
+    done();
+  };
+  // Signed out: the shell flipped the mark on click; it goes back off and sign-in starts.
+  f.shell.set_menu_checked("main", {3, 1}, true);
+  handle_menu_event(f.state, "alerts-toggle");
+  EXPECT_FALSE(f.alerts_checked());
+  f.settle();
+  EXPECT_EQ(return_paths, (std::vector<std::string>{"/collection/alerts"}));
+
+  f.state.signed_in = true;
+  handle_menu_event(f.state, "alerts-toggle");
+  f.settle();
+  EXPECT_EQ(sign_outs, 1);
+  EXPECT_FALSE(f.alerts_checked());
+  EXPECT_TRUE(f.shell.navigations.empty()) << "the page stays where it is";
+}
+
+TEST_F(MenuTest, SetAlertsCheckedWithoutWindowDoesNothing) {
+  AppFixture empty;
+  set_alerts_checked(empty.state, true);
+  set_alerts_checked(f.state, true);
+  EXPECT_TRUE(f.alerts_checked());
+}
+
+TEST(Menu, AboutBox) {
+  const shell::MessageBox box = about_box();
+  EXPECT_EQ(box.title, "About Zenvaro");
+  EXPECT_TRUE(box.buttons.empty());
+  const std::string host(config::service_host);
+  EXPECT_EQ(box.text, "Zenvaro for Windows 1.0.0\n\nThe " + host +
+                          " trading-card price guide in its own window: same account, same Pro.\n\n"
+                          "https://" + host + " \xc2\xb7 support@" + host);
+}
+
+}  // namespace
+}  // namespace zenvaro::app

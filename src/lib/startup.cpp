@@ -1,0 +1,71 @@
+#include "lib/startup.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <boost/asio/thread_pool.hpp>
+
+#include "app/deep_link.hpp"
+#include "app/deep_link_events.hpp"
+#include "app/launcher_assets.hpp"
+#include "app/main_window.hpp"
+#include "app/menu.hpp"
+#include "config/config.hpp"
+#include "lib/background_work.hpp"
+
+namespace zenvaro::lib {
+
+std::string first_page_address(app::AppState& state) {
+  const auto links = state.current_deep_links.with([](const std::vector<std::string>& l) { return l; });
+  const auto target = app::first_deep_link_target(links);
+  const auto address = target ? *target : *url::parse(config::site_url("/"));
+  std::string fragment = address.pathname();
+  if (address.query()) fragment += "?" + *address.query();
+  return app::launcher_page_address(fragment);
+}
+
+std::optional<std::string> setup(app::AppState& state) {
+  const std::string first_page = first_page_address(state);
+  const bool signed_in = state.signed_in.load();
+  if (auto failure = app::create_main_window(state, first_page, app::build_menu(signed_in),
+                                             state.self_check != nullptr)) {
+    return failure;
+  }
+  app::apply_web_view_settings(state);
+  state.deep_link_listener = [&state](const std::string& payload) { app::handle_deep_link_event(state, payload); };
+  start_background_work(state, signed_in);
+  return std::nullopt;
+}
+
+void run(shell::Shell& shell, std::vector<std::string> arguments) {
+  std::shared_ptr<smoke::SelfCheckState> self_check;
+  if (const char* report_path = std::getenv("ZENVARO_SMOKE")) {
+    self_check = std::make_shared<smoke::SelfCheckState>(report_path);
+  }
+  boost::asio::thread_pool workers(2);
+  app::AppState state(shell, workers.get_executor(), self_check);
+
+  // A fresh start's deep link is read by the setup step; the event announced
+  // now reaches no listener, so the address opens once, through the launcher.
+  if (const auto link = app::command_line_deep_link(arguments)) app::announce_deep_link(state, *link);
+
+  shell::ApplicationOptions options;
+  options.app_id = std::string(config::app_id);
+  options.single_instance = self_check == nullptr;
+  options.arguments = arguments;
+  shell::ApplicationCallbacks callbacks;
+  callbacks.setup = [&state] { return setup(state); };
+  callbacks.second_instance = [&state](const std::vector<std::string>& args, const std::string&) {
+    app::handle_second_instance(state, args);
+  };
+  callbacks.menu_event = [&state](const std::string& id) { app::handle_menu_event(state, id); };
+
+  const shell::RunResult result = shell.run(options, std::move(callbacks));
+  if (result.failure) std::fprintf(stderr, "Zenvaro failed to start: %s\n", result.failure->c_str());
+  std::fflush(nullptr);
+  // Background tasks are not waited for: they end with the process.
+  std::_Exit(result.failure && result.status == 0 ? 1 : result.status);
+}
+
+}  // namespace zenvaro::lib

@@ -1,0 +1,151 @@
+#include "shell/testing/recording_shell.hpp"
+
+namespace zenvaro::shell::testing {
+
+RunResult RecordingShell::run(const ApplicationOptions&, ApplicationCallbacks callbacks) {
+  if (auto failure = callbacks.setup()) return RunResult{1, std::move(failure)};
+  return RunResult{exit_status.value_or(0), std::nullopt};
+}
+
+void RecordingShell::dispatch(std::function<void()> work) {
+  const std::lock_guard lock(dispatch_mutex_);
+  dispatched_.push_back(std::move(work));
+}
+
+std::size_t RecordingShell::run_dispatched() {
+  std::size_t ran = 0;
+  for (;;) {
+    std::function<void()> work;
+    {
+      const std::lock_guard lock(dispatch_mutex_);
+      if (dispatched_.empty()) return ran;
+      work = std::move(dispatched_.front());
+      dispatched_.pop_front();
+    }
+    work();
+    ++ran;
+  }
+}
+
+std::optional<std::string> RecordingShell::create_window(const WindowOptions& options, WindowHooks window_hooks) {
+  window_exists = true;
+  window_options = options;
+  hooks = std::move(window_hooks);
+  address = options.first_page;
+  title = options.title;
+  return std::nullopt;
+}
+
+bool RecordingShell::has_window(const std::string& label) const { return window_exists && label == main_window_label; }
+
+std::optional<std::string> RecordingShell::user_agent(const std::string& label) const {
+  if (!has_window(label)) return std::nullopt;
+  return agent;
+}
+
+bool RecordingShell::set_user_agent(const std::string& label, const std::string& user_agent) {
+  if (!has_window(label)) return false;
+  agent = user_agent;
+  return true;
+}
+
+std::optional<std::string> RecordingShell::current_address(const std::string& label) const {
+  if (!has_window(label)) return std::nullopt;
+  return address;
+}
+
+bool RecordingShell::navigate(const std::string& label, const std::string& target) {
+  if (!has_window(label)) return false;
+  navigations.push_back(target);
+  return true;
+}
+
+bool RecordingShell::reload(const std::string& label) {
+  if (!has_window(label)) return false;
+  ++reloads;
+  return true;
+}
+
+bool RecordingShell::run_script(const std::string& label, const std::string& script) {
+  if (!has_window(label)) return false;
+  scripts.push_back(script);
+  return true;
+}
+
+void RecordingShell::evaluate_script(const std::string& label, const std::string& script,
+                                     std::function<void(std::optional<std::string>)> done) {
+  if (has_window(label)) scripts.push_back(script);
+  done(std::nullopt);
+}
+
+void RecordingShell::cookie_names(const std::string&, const std::string&,
+                                  std::function<void(std::optional<std::vector<std::string>>)> done) {
+  done(std::nullopt);
+}
+
+bool RecordingShell::set_title(const std::string& label, const std::string& text) {
+  if (!has_window(label)) return false;
+  title = text;
+  return true;
+}
+
+void RecordingShell::focus(const std::string& label) {
+  if (has_window(label)) ++focus_calls;
+}
+
+std::optional<bool> RecordingShell::is_fullscreen(const std::string& label) const {
+  if (!has_window(label)) return std::nullopt;
+  return fullscreen;
+}
+
+bool RecordingShell::set_fullscreen(const std::string& label, bool on) {
+  if (!has_window(label)) return false;
+  fullscreen = on;
+  return true;
+}
+
+bool RecordingShell::set_menu_checked(const std::string& label, MenuPosition position, bool checked) {
+  if (!has_window(label)) return false;
+  window_options.menu.at(position.menu).items.at(position.item).checked = checked;
+  return true;
+}
+
+std::optional<MenuBar> RecordingShell::menu(const std::string& label) const {
+  if (!has_window(label)) return std::nullopt;
+  return window_options.menu;
+}
+
+void RecordingShell::show_message(const MessageBox& box, MessageAnswer answer) {
+  messages.push_back(Message{box, std::move(answer)});
+}
+
+bool RecordingShell::open_external(const std::string& target) {
+  opened_externally.push_back(target);
+  return true;
+}
+
+bool RecordingShell::show_notification(const std::string& summary, const std::string& body) {
+  notifications.emplace_back(summary, body);
+  return true;
+}
+
+std::filesystem::path RecordingShell::data_dir() const { return config_dir; }
+
+std::optional<std::string> RecordingShell::read_credential(const std::string& target, const std::string& user) {
+  const auto found = credentials.find({target, user});
+  if (found == credentials.end()) return std::nullopt;
+  return found->second;
+}
+
+bool RecordingShell::write_credential(const std::string& target, const std::string& user, const std::string& secret) {
+  credentials[{target, user}] = secret;
+  return true;
+}
+
+bool RecordingShell::delete_credential(const std::string& target, const std::string& user) {
+  return credentials.erase({target, user}) > 0;
+}
+
+void RecordingShell::exit(int status) { exit_status = status; }
+
+}  // namespace zenvaro::shell::testing

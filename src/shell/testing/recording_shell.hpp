@@ -1,0 +1,78 @@
+#pragma once
+
+// A window shell that records what the behaviour asks of it, for tests
+// without a display. Work dispatched to the "main thread" queues until the
+// test runs it.
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "shell/shell.hpp"
+
+namespace zenvaro::shell::testing {
+
+class RecordingShell : public Shell {
+ public:
+  struct Message {
+    MessageBox box;
+    MessageAnswer answer;
+  };
+
+  RunResult run(const ApplicationOptions& options, ApplicationCallbacks callbacks) override;
+  void dispatch(std::function<void()> work) override;
+  std::optional<std::string> create_window(const WindowOptions& options, WindowHooks hooks) override;
+  bool has_window(const std::string& label) const override;
+  std::optional<std::string> user_agent(const std::string& label) const override;
+  bool set_user_agent(const std::string& label, const std::string& user_agent) override;
+  std::optional<std::string> current_address(const std::string& label) const override;
+  bool navigate(const std::string& label, const std::string& address) override;
+  bool reload(const std::string& label) override;
+  bool run_script(const std::string& label, const std::string& script) override;
+  void evaluate_script(const std::string& label, const std::string& script,
+                       std::function<void(std::optional<std::string>)> done) override;
+  void cookie_names(const std::string& label, const std::string& address,
+                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  bool set_title(const std::string& label, const std::string& title) override;
+  void focus(const std::string& label) override;
+  std::optional<bool> is_fullscreen(const std::string& label) const override;
+  bool set_fullscreen(const std::string& label, bool fullscreen) override;
+  bool set_menu_checked(const std::string& label, MenuPosition position, bool checked) override;
+  std::optional<MenuBar> menu(const std::string& label) const override;
+  void show_message(const MessageBox& box, MessageAnswer answer) override;
+  bool open_external(const std::string& address) override;
+  bool show_notification(const std::string& title, const std::string& body) override;
+  std::filesystem::path data_dir() const override;
+  std::optional<std::string> read_credential(const std::string& target, const std::string& user) override;
+  bool write_credential(const std::string& target, const std::string& user, const std::string& secret) override;
+  bool delete_credential(const std::string& target, const std::string& user) override;
+  void exit(int status) override;
+
+  // Runs queued main-thread work until none is left; returns how many ran.
+  std::size_t run_dispatched();
+
+  // What the behaviour did, in order.
+  bool window_exists = false;
+  WindowOptions window_options;
+  WindowHooks hooks;
+  std::string address;  // the web view's current address
+  std::string title;
+  std::string agent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+  bool fullscreen = false;
+  int focus_calls = 0;
+  int reloads = 0;
+  std::vector<std::string> navigations;
+  std::vector<std::string> scripts;
+  std::vector<std::string> opened_externally;
+  std::vector<Message> messages;
+  std::vector<std::pair<std::string, std::string>> notifications;
+  std::map<std::pair<std::string, std::string>, std::string> credentials;
+  std::optional<int> exit_status;
+  std::filesystem::path config_dir = "/nonexistent";
+
+ private:
+  std::mutex dispatch_mutex_;
+  std::deque<std::function<void()>> dispatched_;
+};
+
+}  // namespace zenvaro::shell::testing
