@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include <boost/asio/thread_pool.hpp>
+#include <curl/curl.h>
 
 #include "app/deep_link.hpp"
 #include "app/deep_link_events.hpp"
@@ -13,6 +13,8 @@
 #include "app/menu.hpp"
 #include "config/config.hpp"
 #include "lib/background_work.hpp"
+#include "smoke/self_check_runner.hpp"
+#include "support/async/runtime.hpp"
 
 namespace zenvaro::lib {
 
@@ -43,8 +45,16 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
   if (const char* report_path = std::getenv("ZENVARO_SMOKE")) {
     self_check = std::make_shared<smoke::SelfCheckState>(report_path);
   }
-  boost::asio::thread_pool workers(2);
-  app::AppState state(shell, workers.get_executor(), self_check);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  async::Runtime runtime;
+  app::AppState state(shell, runtime.executor(), self_check);
+  if (self_check) {
+    state.actions.run_self_check = [&state, &runtime] {
+      // A runner that fails outright still ends the run with a failing status.
+      runtime.spawn(smoke::run_self_check(state, runtime.blocking_executor()),
+                    [&state](std::exception_ptr) { state.shell.dispatch([&state] { state.shell.exit(1); }); });
+    };
+  }
 
   // A fresh start's deep link is read by the setup step; the event announced
   // now reaches no listener, so the address opens once, through the launcher.
