@@ -3,6 +3,9 @@
 #include <chrono>
 #include <fstream>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "app/main_thread.hpp"
 #include "app/navigation.hpp"
 #include "config/config.hpp"
@@ -10,7 +13,6 @@
 #include "smoke/probe_scripts.hpp"
 #include "smoke/self_check_steps.hpp"
 #include "support/async/first_of.hpp"
-#include "support/async/run_blocking.hpp"
 #include "support/json/write.hpp"
 
 namespace zenvaro::smoke {
@@ -125,8 +127,12 @@ net::awaitable<int> Runner::run() {
   add_check("/signin loads in the window", signin.has_value(), or_null(signin));
 
   const json signin_probe = co_await eval_json(page_probe_script());
-  const auto providers_body = co_await async::run_blocking(
-      blocking_, [address = origin + "/v1/auth/providers"] { return plain_http_get(address, providers_limit); });
+  const std::optional<std::string> providers_body = co_await net::co_spawn(
+      blocking_,
+      [address = origin + "/v1/auth/providers"]() -> net::awaitable<std::optional<std::string>> {
+        co_return plain_http_get(address, providers_limit);
+      },
+      net::use_awaitable);
   json providers;
   if (providers_body) {
     providers = json::parse(*providers_body, nullptr, false);
