@@ -11,9 +11,12 @@ sandbox_start_bus() {
   sandbox_wait_for $! 20 dbus-daemon "$logs/dbus.log" sandbox_bus_has_owner org.freedesktop.DBus
 }
 
-# True once the keyring's default collection exists (the login keyring).
+# True once the keyring's default collection exists (the login keyring). Asks
+# only an owned name: a call to an unowned one would start a second, locked
+# keyring through bus activation.
 sandbox_keyring_has_default() {
   local reply
+  sandbox_bus_has_owner org.freedesktop.secrets || return 1
   reply=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.secrets \
     /org/freedesktop/secrets org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null) ||
     return 1

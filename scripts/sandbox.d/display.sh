@@ -1,5 +1,11 @@
 # shellcheck shell=bash
-# The X display: a private Xvfb on a free display number.
+# The X display: a private Xvfb.
+#
+# Xvfb gets a /tmp of its own for its lock file and socket file, and clients
+# reach it through its abstract socket, which belongs to the sandbox's network
+# namespace. So sandboxes never contend for a display number, and a server's
+# lock file never holds a PID of another PID namespace, which other X servers
+# would take for stale and remove.
 
 # sandbox_start_display LOGDIR: starts Xvfb and exports DISPLAY.
 sandbox_start_display() {
@@ -7,7 +13,9 @@ sandbox_start_display() {
   local numfile=$logs/xvfb.display
   : >"$numfile"
   # -displayfd picks a free number and writes it once the server accepts clients.
-  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 \
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  unshare --mount -- sh -c 'mount -t tmpfs -o mode=1777 sandbox-x11 /tmp && exec "$@"' sh \
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 \
     3>"$numfile" >"$logs/xvfb.log" 2>&1 &
   sandbox_pids+=($!)
   sandbox_wait_for $! 20 Xvfb "$logs/xvfb.log" grep -q '^[0-9]' "$numfile"
