@@ -7,8 +7,14 @@ sandbox_start_bus() {
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$run/bus
   dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
     >"$logs/dbus.log" 2>&1 &
+  sandbox_bus_pid=$!
   sandbox_pids+=($!)
-  sandbox_wait_for $! 20 dbus-daemon "$logs/dbus.log" sandbox_bus_has_owner org.freedesktop.DBus
+}
+
+# sandbox_await_bus LOGDIR
+sandbox_await_bus() {
+  sandbox_wait_for "$sandbox_bus_pid" 20 dbus-daemon "$1/dbus.log" \
+    sandbox_bus_has_owner org.freedesktop.DBus
 }
 
 # True once the keyring's default collection exists (the login keyring). Asks
@@ -30,6 +36,12 @@ sandbox_start_keyring() {
   # --unlock reads the password from stdin and creates the login keyring.
   printf '%s' sandbox | gnome-keyring-daemon --foreground --unlock --components=secrets \
     >"$logs/keyring.log" 2>&1 &
+  sandbox_keyring_pid=$!
   sandbox_pids+=($!)
-  sandbox_wait_for $! 20 gnome-keyring-daemon "$logs/keyring.log" sandbox_keyring_has_default
+}
+
+# sandbox_await_keyring LOGDIR
+sandbox_await_keyring() {
+  sandbox_wait_for "$sandbox_keyring_pid" 20 gnome-keyring-daemon "$1/keyring.log" \
+    sandbox_keyring_has_default
 }

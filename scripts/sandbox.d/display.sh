@@ -7,7 +7,7 @@
 # lock file never holds a PID of another PID namespace, which other X servers
 # would take for stale and remove.
 
-# sandbox_start_display LOGDIR: starts Xvfb and exports DISPLAY.
+# sandbox_start_display LOGDIR: starts Xvfb.
 sandbox_start_display() {
   local logs=$1
   local numfile=$logs/xvfb.display
@@ -17,8 +17,15 @@ sandbox_start_display() {
   unshare --mount -- sh -c 'mount -t tmpfs -o mode=1777 sandbox-x11 /tmp && exec "$@"' sh \
     Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 \
     3>"$numfile" >"$logs/xvfb.log" 2>&1 &
+  sandbox_xvfb_pid=$!
   sandbox_pids+=($!)
-  sandbox_wait_for $! 20 Xvfb "$logs/xvfb.log" grep -q '^[0-9]' "$numfile"
+}
+
+# sandbox_await_display LOGDIR: waits for Xvfb and exports DISPLAY.
+sandbox_await_display() {
+  local logs=$1
+  local numfile=$logs/xvfb.display
+  sandbox_wait_for "$sandbox_xvfb_pid" 20 Xvfb "$logs/xvfb.log" grep -q '^[0-9]' "$numfile"
   DISPLAY=:$(head -n 1 "$numfile")
   export DISPLAY
 }

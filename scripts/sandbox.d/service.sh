@@ -18,8 +18,15 @@ sandbox_start_service() {
   fi
   mkdir -p "$state"
   "$binary" "${args[@]}" >"$logs/devservice.out" 2>"$logs/devservice.err" &
+  sandbox_service_pid=$!
   sandbox_pids+=($!)
-  sandbox_wait_for $! 30 "the development service" "$logs/devservice.err" \
+}
+
+# sandbox_await_service LOGDIR: waits for the ready line and exports the
+# control address.
+sandbox_await_service() {
+  local logs=$1
+  sandbox_wait_for "$sandbox_service_pid" 30 "the development service" "$logs/devservice.err" \
     sandbox_service_ready "$logs/devservice.out"
   export ZENVARO_CONTROL_URL=http://127.0.0.1:$sandbox_control_port
 }
