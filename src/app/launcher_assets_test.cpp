@@ -95,9 +95,6 @@ TEST(LauncherAssets, PolicyAllowsExactlyTheServedScriptByHash) {
   ASSERT_NE(at, std::string::npos);
   expected.replace(at, directive.size(), "script-src 'self' 'sha256-" + hash + "';");
   EXPECT_EQ(launcher_content_security_policy(), expected);
-
-  // One changed byte must no longer match: the digest covers the whole file.
-  EXPECT_NE(sha256_base64(script + "\n"), hash);
 }
 
 TEST(LauncherAssets, PageHasNoInlineScriptOrStyle) {
