@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+#include <httplib.h>
+
+#include "service.hpp"
+
+namespace zenvaro::devservice {
+
+// Opens (true) or closes (false) the service's listener; false when that failed.
+using ListenSwitch = std::function<bool(bool listening)>;
+
+// The JSON control API that tests drive; see README.md for every endpoint.
+void mount_control(httplib::Server& server, Service& service, ListenSwitch listen_switch);
+
+}  // namespace zenvaro::devservice

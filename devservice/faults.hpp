@@ -1,0 +1,46 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "outcome.hpp"
+
+namespace zenvaro::devservice {
+
+// A planned misbehaviour of the service for requests to one path: wait, and
+// then either answer with a fixed status and body or carry on normally.
+struct Fault {
+  std::string path;                   // exact path, or a prefix when it ends in "*"
+  std::optional<std::string> method;  // any method when absent
+  int status = 0;                     // 0: only the delay, then the normal answer
+  int delay_ms = 0;
+  std::string body;
+  std::string content_type = "application/json";
+  std::optional<int> times;  // persistent when absent
+};
+
+inline constexpr int max_fault_delay_ms = 120000;
+
+[[nodiscard]] Outcome<Fault> parse_fault(const nlohmann::json& spec);
+[[nodiscard]] nlohmann::json fault_json(const Fault& fault);
+[[nodiscard]] bool fault_matches(const Fault& fault, std::string_view method, std::string_view path);
+
+// The newest matching fault wins; a counted fault is used up by its last match.
+class FaultTable {
+ public:
+  void add(Fault fault);
+  [[nodiscard]] std::optional<Fault> take(std::string_view method, std::string_view path);
+  [[nodiscard]] nlohmann::json list() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Fault> faults_;
+};
+
+}  // namespace zenvaro::devservice

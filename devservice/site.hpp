@@ -1,0 +1,13 @@
+#pragma once
+
+#include <httplib.h>
+
+#include "service.hpp"
+
+namespace zenvaro::devservice {
+
+// Mounts the whole service side on a server: every route, and in front of
+// them the request log, the host check, the down switch and the faults.
+void mount_service(httplib::Server& server, Service& service);
+
+}  // namespace zenvaro::devservice

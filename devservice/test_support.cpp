@@ -1,0 +1,92 @@
+#include "test_support.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "servers.hpp"
+
+namespace zenvaro::devservice::testing {
+
+Clock ManualClock::clock() const {
+  return [offset = offset_ms_] {
+    return std::chrono::system_clock::now() + std::chrono::milliseconds(offset->load());
+  };
+}
+
+void ManualClock::advance(std::chrono::milliseconds step) { offset_ms_->fetch_add(step.count()); }
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "devservice-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::abort();
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+ServiceConfig LiveService::with_defaults(ServiceConfig config) {
+  if (config.host.empty()) {
+    config.host = test_host;
+  }
+  return config;
+}
+
+LiveService::LiveService(ServiceConfig config)
+    : service_(
+          [&] {
+            ServiceConfig c = with_defaults(std::move(config));
+            if (c.state_dir.empty()) {
+              c.state_dir = state_.path();
+            }
+            return c;
+          }(),
+          clock_.clock()),
+      site_([this] { return make_plain_server(service_); }, "127.0.0.1", 0),
+      control_(
+          [this] {
+            return make_control_server(service_, [this](bool listening) {
+              if (listening) {
+                return site_.start();
+              }
+              site_.stop();
+              return true;
+            });
+          },
+          "127.0.0.1", 0) {
+  if (!site_.start() || !control_.start()) {
+    std::abort();
+  }
+}
+
+std::unique_ptr<httplib::Client> LiveService::site() const {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", site_.port());
+  client->set_default_headers({{"Host", test_host}});
+  client->set_read_timeout(std::chrono::seconds(30));
+  return client;
+}
+
+std::unique_ptr<httplib::Client> LiveService::control() const {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", control_.port());
+  client->set_read_timeout(std::chrono::seconds(30));
+  return client;
+}
+
+LiveService::Answer LiveService::control_call(const std::string& method, const std::string& path,
+                                              const std::string& body) const {
+  auto client = control();
+  httplib::Result result = method == "GET"      ? client->Get(path)
+                           : method == "DELETE" ? client->Delete(path)
+                           : method == "PATCH"  ? client->Patch(path, body, "application/json")
+                                                : client->Post(path, body, "application/json");
+  if (!result) {
+    return {};
+  }
+  Answer answer{result->status, nlohmann::json::parse(result->body, nullptr, false)};
+  return answer;
+}
+
+}  // namespace zenvaro::devservice::testing
