@@ -8,24 +8,24 @@ namespace zenvaro::devservice {
 using httplib::Request;
 using httplib::Response;
 
-void mount_api(httplib::Server& server, Service& service) {
-  server.Get("/health", [](const Request&, Response& response) {
+void mount_api(Router& router, Service& service) {
+  router.get("/health", [](const Request&, Response& response) {
     write_json(response, {200, {{"status", "ok"}}});
   });
 
-  server.Get("/v1/auth/providers", [&service](const Request&, Response& response) {
+  router.get("/v1/auth/providers", [&service](const Request&, Response& response) {
     const Settings settings = service.settings.get();
     write_json(response, {200, {{"email", settings.email_signin}, {"web", settings.web_providers}}});
   });
 
-  server.Get("/v1/me/alerts", [&service](const Request& request, Response& response) {
+  router.get("/v1/me/alerts", [&service](const Request& request, Response& response) {
     if (!require_bearer(service, request, response)) {
       return;
     }
     write_json(response, {200, service.alerts.list()});
   });
 
-  server.Get(R"(/v1/me/alerts/([^/]+)/events)", [&service](const Request& request, Response& response) {
+  router.get(R"(/v1/me/alerts/([^/]+)/events)", [&service](const Request& request, Response& response) {
     if (!require_bearer(service, request, response)) {
       return;
     }

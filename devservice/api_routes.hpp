@@ -1,12 +1,12 @@
 #pragma once
 
-#include <httplib.h>
+#include "router.hpp"
 
 #include "service.hpp"
 
 namespace zenvaro::devservice {
 
 // The health probe, the sign-in providers and the user's price alerts.
-void mount_api(httplib::Server& server, Service& service);
+void mount_api(Router& router, Service& service);
 
 }  // namespace zenvaro::devservice

@@ -30,8 +30,8 @@ Outcome<std::string> read_handoff_request(std::string_view body) {
   return challenge->get<std::string>();
 }
 
-void mount_handoff(httplib::Server& server, Service& service) {
-  server.Post("/v1/oauth/handoff", [&service](const Request& request, Response& response) {
+void mount_handoff(Router& router, Service& service) {
+  router.post("/v1/oauth/handoff", [&service](const Request& request, Response& response) {
     const auto user = require_bearer(service, request, response);
     if (!user) {
       return;
@@ -45,7 +45,7 @@ void mount_handoff(httplib::Server& server, Service& service) {
     write_json(response, {200, {{"code", code}, {"expires_in", WebSessions::handoff_lifetime.count()}}});
   });
 
-  server.Post("/auth/handoff", [&service](const Request& request, Response& response) {
+  router.post("/auth/handoff", [&service](const Request& request, Response& response) {
     const FormFields form = form_body(request).value_or(FormFields{});
     const auto session = service.web.redeem_handoff(first_value(form, "code").value_or(""),
                                                     first_value(form, "code_verifier").value_or(""));

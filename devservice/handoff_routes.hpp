@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include <httplib.h>
+#include "router.hpp"
 
 #include "outcome.hpp"
 #include "service.hpp"
@@ -16,6 +16,6 @@ namespace zenvaro::devservice {
 
 // POST /v1/oauth/handoff (bearer) gives a one-time code; POST /auth/handoff
 // trades the code and its verifier for the web session cookie.
-void mount_handoff(httplib::Server& server, Service& service);
+void mount_handoff(Router& router, Service& service);
 
 }  // namespace zenvaro::devservice

@@ -119,16 +119,16 @@ void revoke(Service& service, const Request& request, Response& response) {
 
 }  // namespace
 
-void mount_oauth(httplib::Server& server, Service& service) {
+void mount_oauth(Router& router, Service& service) {
   for (const std::string prefix : {"/oauth", "/v1/oauth"}) {
-    server.Get(prefix + "/authorize",
+    router.get(prefix + "/authorize",
                [&service](const Request& request, Response& response) { authorize_page(service, request, response); });
-    server.Post(prefix + "/authorize", [&service](const Request& request, Response& response) {
+    router.post(prefix + "/authorize", [&service](const Request& request, Response& response) {
       authorize_decision(service, request, response);
     });
-    server.Post(prefix + "/token",
+    router.post(prefix + "/token",
                 [&service](const Request& request, Response& response) { token(service, request, response); });
-    server.Post(prefix + "/revoke",
+    router.post(prefix + "/revoke",
                 [&service](const Request& request, Response& response) { revoke(service, request, response); });
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "router.hpp"
 
 #include "service.hpp"
 
@@ -8,6 +8,6 @@ namespace zenvaro::devservice {
 
 // The authorization, token and revocation endpoints under both "/oauth/" and
 // "/v1/oauth/"; the settings decide which family answers and which is 404.
-void mount_oauth(httplib::Server& server, Service& service);
+void mount_oauth(Router& router, Service& service);
 
 }  // namespace zenvaro::devservice

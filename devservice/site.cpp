@@ -7,6 +7,7 @@
 #include "json_answer.hpp"
 #include "oauth_routes.hpp"
 #include "pages.hpp"
+#include "router.hpp"
 #include "routes_common.hpp"
 #include "site_routes.hpp"
 #include "update_routes.hpp"
@@ -48,33 +49,34 @@ bool is_api_path(const std::string& path) {
          path.starts_with("/download/");
 }
 
-Handled front_door(Service& service, const Request& request, Response& response) {
+// Runs before every route; true when it has answered the request itself.
+bool front_door(Service& service, const Request& request, Response& response) {
   record(service, request);
   if (!host_is_ours(service, request)) {
     response.status = 421;
     response.set_content("This server does not answer for that host.\n", "text/plain; charset=utf-8");
-    return Handled::Handled;
+    return true;
   }
   if (service.down_mode() == DownMode::unavailable) {
     response.status = 503;
     response.set_header("Retry-After", "30");
     response.set_content("Zenvaro is down for maintenance.\n", "text/plain; charset=utf-8");
-    return Handled::Handled;
+    return true;
   }
   const auto fault = service.faults.take(request.method, request.path);
   if (!fault) {
-    return Handled::Unhandled;
+    return false;
   }
   if (fault->delay_ms > 0) {
     service.pause(std::chrono::milliseconds(fault->delay_ms));
   }
   if (fault->status == 0) {
-    return Handled::Unhandled;
+    return false;
   }
   response.status = fault->status;
   response.set_header("Cache-Control", "no-store");
   response.set_content(fault->body, fault->content_type);
-  return Handled::Handled;
+  return true;
 }
 
 Handled error_page(Service& service, const Request& request, Response& response) {
@@ -95,15 +97,17 @@ Handled error_page(Service& service, const Request& request, Response& response)
 }  // namespace
 
 void mount_service(httplib::Server& server, Service& service) {
-  server.set_pre_routing_handler(
-      [&service](const Request& request, Response& response) { return front_door(service, request, response); });
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [&service](const Request& request, Response& response) { return error_page(service, request, response); }));
-  mount_api(server, service);
-  mount_oauth(server, service);
-  mount_handoff(server, service);
-  mount_updates(server, service);
-  mount_site_pages(server, service);
+  Router router(server, [&service](const Request& request, Response& response) {
+    return front_door(service, request, response);
+  });
+  mount_api(router, service);
+  mount_oauth(router, service);
+  mount_handoff(router, service);
+  mount_updates(router, service);
+  mount_site_pages(router, service);
+  router.finish();
 }
 
 }  // namespace zenvaro::devservice

@@ -38,13 +38,13 @@ SigninView signin_view(const Service& service, std::string return_to) {
           std::nullopt};
 }
 
-void mount_signin(httplib::Server& server, Service& service) {
-  server.Get("/signin", [&service](const Request& request, Response& response) {
+void mount_signin(Router& router, Service& service) {
+  router.get("/signin", [&service](const Request& request, Response& response) {
     const auto return_to = first_value(query_fields(request), "return_to").value_or("/");
     write_html(response, 200, signin_page(frame_for(service, request), signin_view(service, return_to)));
   });
 
-  server.Post("/signin", [&service](const Request& request, Response& response) {
+  router.post("/signin", [&service](const Request& request, Response& response) {
     const FormFields form = form_body(request).value_or(FormFields{});
     SigninView view = signin_view(service, first_value(form, "return_to").value_or("/"));
     const PageFrame frame = frame_for(service, request);
@@ -68,7 +68,7 @@ void mount_signin(httplib::Server& server, Service& service) {
     sign_in_and_return(service, response, view.return_to);
   });
 
-  server.Get("/auth/login", [&service](const Request& request, Response& response) {
+  router.get("/auth/login", [&service](const Request& request, Response& response) {
     const FormFields query = query_fields(request);
     const std::string return_to = safe_return_path(first_value(query, "return_to").value_or("/"));
     const auto provider = first_value(query, "provider");
@@ -83,7 +83,7 @@ void mount_signin(httplib::Server& server, Service& service) {
     }
   });
 
-  server.Post("/auth/login", [&service](const Request& request, Response& response) {
+  router.post("/auth/login", [&service](const Request& request, Response& response) {
     const FormFields form = form_body(request).value_or(FormFields{});
     if (!service.settings.get().web_providers || !is_provider(first_value(form, "provider"))) {
       write_html(response, 403,
@@ -95,17 +95,17 @@ void mount_signin(httplib::Server& server, Service& service) {
   });
 
   // A plain link signs out too, so the site's "Sign out" link works in any browser.
-  server.Get("/auth/logout", [&service](const Request& request, Response& response) {
+  router.get("/auth/logout", [&service](const Request& request, Response& response) {
     sign_out(service, request, response);
   });
-  server.Post("/auth/logout", [&service](const Request& request, Response& response) {
+  router.post("/auth/logout", [&service](const Request& request, Response& response) {
     sign_out(service, request, response);
   });
 }
 
 }  // namespace
 
-void mount_site_pages(httplib::Server& server, Service& service) {
+void mount_site_pages(Router& router, Service& service) {
   using Render = std::function<std::string(const PageFrame&)>;
   const std::pair<const char*, Render> simple_pages[] = {
       {"/", home_page},
@@ -118,21 +118,21 @@ void mount_site_pages(httplib::Server& server, Service& service) {
       {"/terms", terms_page},
   };
   for (const auto& [path, render] : simple_pages) {
-    server.Get(path, [&service, render](const Request& request, Response& response) {
+    router.get(path, [&service, render](const Request& request, Response& response) {
       write_html(response, 200, render(frame_for(service, request)));
     });
   }
 
-  server.Get("/search", [&service](const Request& request, Response& response) {
+  router.get("/search", [&service](const Request& request, Response& response) {
     const auto query = first_value(query_fields(request), "q").value_or("");
     write_html(response, 200, search_page(frame_for(service, request), query));
   });
 
-  server.Get("/collection/alerts", [&service](const Request& request, Response& response) {
+  router.get("/collection/alerts", [&service](const Request& request, Response& response) {
     write_html(response, 200, alerts_page(frame_for(service, request), service.alerts.list()));
   });
 
-  server.Get(R"(/cards/([^/]+))", [&service](const Request& request, Response& response) {
+  router.get(R"(/cards/([^/]+))", [&service](const Request& request, Response& response) {
     const Card* card = find_card(request.matches[1].str());
     if (card == nullptr) {
       write_html(response, 404,
@@ -143,11 +143,11 @@ void mount_site_pages(httplib::Server& server, Service& service) {
   });
 
   // Outbound links go through the site so it can count them.
-  server.Get(R"(/v1/out/market/([A-Za-z0-9-]+))", [](const Request& request, Response& response) {
+  router.get(R"(/v1/out/market/([A-Za-z0-9-]+))", [](const Request& request, Response& response) {
     redirect(response, 302, "https://market.example.com/cards/" + request.matches[1].str());
   });
 
-  mount_signin(server, service);
+  mount_signin(router, service);
 }
 
 }  // namespace zenvaro::devservice

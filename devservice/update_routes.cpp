@@ -7,8 +7,8 @@ namespace zenvaro::devservice {
 using httplib::Request;
 using httplib::Response;
 
-void mount_updates(httplib::Server& server, Service& service) {
-  server.Get("/download/windows/latest.json", [&service](const Request&, Response& response) {
+void mount_updates(Router& router, Service& service) {
+  router.get("/download/windows/latest.json", [&service](const Request&, Response& response) {
     const auto release = service.releases.current();
     if (!release) {
       response.status = 204;
@@ -18,7 +18,7 @@ void mount_updates(httplib::Server& server, Service& service) {
     write_json(response, {200, release->manifest});
   });
 
-  server.Get(R"(/download/windows/([^/]+))", [&service](const Request& request, Response& response) {
+  router.get(R"(/download/windows/([^/]+))", [&service](const Request& request, Response& response) {
     const auto release = service.releases.current();
     if (!release || release->file_name != request.matches[1].str()) {
       write_json(response, json_error(404, "not_found"));

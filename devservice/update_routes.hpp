@@ -1,12 +1,12 @@
 #pragma once
 
-#include <httplib.h>
+#include "router.hpp"
 
 #include "service.hpp"
 
 namespace zenvaro::devservice {
 
 // The release manifest (204 while no release is published) and its installer.
-void mount_updates(httplib::Server& server, Service& service);
+void mount_updates(Router& router, Service& service);
 
 }  // namespace zenvaro::devservice
