@@ -55,6 +55,24 @@ wait "$second" || fail "second sandbox: status $?"
 expect_eq "first sandbox" "$work/a"$'\n'127.0.0.1 "$(cat "$work/a.out")"
 expect_eq "second sandbox" "$work/b"$'\n'127.0.0.1 "$(cat "$work/b.out")"
 
+# --use-display: the command draws on the caller's X server (reached through
+# its socket file, as the namespace has its own abstract sockets) and no Xvfb
+# of the sandbox's own runs.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" >/dev/null 2>&1 &
+caller_x=$!
+trap 'kill "$caller_x" 2>/dev/null || true; wait "$caller_x" 2>/dev/null || true; rm -rf "$work"' EXIT
+wait_until 20 "caller's Xvfb" grep -q '^[0-9]' "$work/display"
+caller_display=:$(head -n 1 "$work/display")
+# shellcheck disable=SC2016  # expanded inside the sandbox
+DISPLAY=$caller_display "$sandbox" --no-service --use-display -- \
+  bash -c 'echo "$DISPLAY"; xdpyinfo | sed -n "s/^  dimensions: *\([0-9x]*\) .*/\1/p"; cat /proc/[0-9]*/comm' \
+  >"$work/use-display.out" || fail "sandbox --use-display: status $?"
+expect_eq "display inside" "$caller_display" "$(sed -n 1p "$work/use-display.out")"
+expect_eq "screen size inside" 640x480 "$(sed -n 2p "$work/use-display.out")"
+if grep -qx Xvfb "$work/use-display.out"; then
+  fail "an Xvfb ran in the sandbox although --use-display was given"
+fi
+
 # arguments|message on the standard error stream; each ends with status 125.
 failures=(
   "--devservice /nonexistent/zenvaro-devservice -- true|no development service"
@@ -62,12 +80,13 @@ failures=(
   "--no-service --host Bad_Host -- true|lower-case host name"
   "--no-service|no command given"
   "--no-service --bogus -- true|unknown option"
+  "--no-service --use-display -- true|needs DISPLAY"
 )
 for failure in "${failures[@]}"; do
   read -ra args <<<"${failure%|*}"
   message=${failure#*|}
   status=0
-  "$sandbox" "${args[@]}" >/dev/null 2>"$work/err" || status=$?
+  env -u DISPLAY "$sandbox" "${args[@]}" >/dev/null 2>"$work/err" || status=$?
   expect_eq "status of sandbox ${args[*]}" 125 "$status"
   grep -q "$message" "$work/err" || fail "sandbox ${args[*]}: no [$message] in: $(cat "$work/err")"
 done
