@@ -58,27 +58,36 @@ done
 
 # Background jobs get their own process group and keep INT.
 set -m
-for signal in TERM INT; do
-  dir=$work/$signal
+# signal|command run after recording
+interruptions=(
+  "TERM|exec sleep 300"
+  "INT|exec sleep 300"
+  "TERM|trap '' TERM; sleep 300"
+)
+for interruption in "${interruptions[@]}"; do
+  signal=${interruption%%|*} command=${interruption#*|}
+  n=$((n + 1))
+  dir=$work/run$n
+  what="$signal to a sandbox running [$command]"
   mkdir "$dir"
-  "$sandbox" --no-service -- bash -c "$record; exec sleep 300" "$dir" &
+  "$sandbox" --no-service -- bash -c "$record; $command" "$dir" &
   sandbox_pid=$!
-  wait_until 30 "sandbox started for $signal" test -s "$dir/comms"
+  wait_until 30 "sandbox started for $what" test -s "$dir/comms"
   mapfile -t started < <(namespace_pids "$(cat "$dir/ns")")
   ((${#started[@]} >= 6)) || fail "expected the helpers and the command, found ${started[*]}"
   kill -s "$signal" "$sandbox_pid"
   sandbox_gone() {
     ! kill -0 "$sandbox_pid" 2>/dev/null || [[ $(ps -o stat= -p "$sandbox_pid") == Z* ]]
   }
-  wait_until 30 "sandbox ends after $signal" sandbox_gone
+  wait_until 30 "sandbox ends after $what" sandbox_gone
   status=0
   wait "$sandbox_pid" || status=$?
-  expect_eq "status after $signal" $((128 + $(kill -l "$signal"))) "$status"
+  expect_eq "status after $what" $((128 + $(kill -l "$signal"))) "$status"
   for pid in "${started[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then
-      fail "$signal: PID $pid started by the sandbox is still alive"
+      fail "$what: PID $pid started by the sandbox is still alive"
     fi
   done
-  expect_all_gone "$dir" "$signal"
+  expect_all_gone "$dir" "$what"
 done
 echo ok
