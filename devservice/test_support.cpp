@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "process.hpp"
 #include "servers.hpp"
 
 namespace zenvaro::devservice::testing {
@@ -26,6 +31,29 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+bool make_test_certificate(const std::filesystem::path& dir) {
+  const auto made = run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                 "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=zenvaro.test",
+                                 "-addext", "subjectAltName=DNS:zenvaro.test,DNS:www.zenvaro.test,IP:127.0.0.1",
+                                 "-keyout", (dir / "key.pem").string(), "-out", (dir / "cert.pem").string()});
+  return made.ok() && made.value().exit_code == 0;
+}
+
+int free_loopback_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(fd);
+  return port;
 }
 
 ServiceConfig LiveService::with_defaults(ServiceConfig config) {

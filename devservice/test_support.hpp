@@ -44,6 +44,13 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A self-signed certificate for zenvaro.test, www.zenvaro.test and
+// 127.0.0.1, made with the openssl tool: dir/cert.pem and dir/key.pem.
+[[nodiscard]] bool make_test_certificate(const std::filesystem::path& dir);
+
+// A loopback port that was free a moment ago.
+[[nodiscard]] int free_loopback_port();
+
 // The service's routes on plain HTTP and its control API, both on loopback
 // ports the system chose.
 class LiveService {
