@@ -1,0 +1,67 @@
+#include "shell/gtk/asset_scheme.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/launcher_assets.hpp"
+#include "config/config.hpp"
+#include "shell/gtk/compat.hpp"
+
+namespace zenvaro::shell::gtk {
+namespace {
+
+constexpr std::string_view asset_host = "localhost";
+constexpr std::string_view not_found_text = "Not found\n";
+
+std::optional<app::LauncherAsset> asset_for(const char* address) {
+  GUri* uri = g_uri_parse(address, G_URI_FLAGS_ENCODED_PATH, nullptr);
+  if (uri == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<app::LauncherAsset> asset;
+  if (text_or_empty(g_uri_get_host(uri)) == asset_host) {
+    asset = app::find_launcher_asset(text_or_empty(g_uri_get_path(uri)));
+  }
+  g_uri_unref(uri);
+  return asset;
+}
+
+void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view bytes,
+             std::string_view mime_type, bool with_policy) {
+  // The bytes live for the whole program, so the stream need not copy them.
+  GObjectPtr<GInputStream> stream(
+      g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes.size())));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+  const std::string content_type(mime_type);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  if (with_policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy", app::launcher_content_security_policy().c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void asset_request_cb(WebKitURISchemeRequest* request, gpointer) {
+  if (const auto asset = asset_for(webkit_uri_scheme_request_get_uri(request))) {
+    respond(request, 200, "OK", asset->bytes, asset->mime_type, true);
+  } else {
+    respond(request, 404, "Not Found", not_found_text, "text/plain; charset=utf-8", false);
+  }
+}
+
+}  // namespace
+
+void register_asset_scheme(WebKitWebContext* context) {
+  const std::string scheme(config::local_asset_scheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &asset_request_cb, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace zenvaro::shell::gtk

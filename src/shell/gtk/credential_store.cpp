@@ -1,0 +1,52 @@
+#include "shell/gtk/credential_store.hpp"
+
+#include <libsecret/secret.h>
+
+#include "shell/gtk/compat.hpp"
+
+namespace zenvaro::shell::gtk {
+namespace {
+
+constexpr char secret_label[] = "Zenvaro sign-in";
+
+const SecretSchema* credential_schema() {
+  static const SecretSchema schema = [] {
+    SecretSchema made{};
+    made.name = "org.freedesktop.Secret.Generic";
+    made.flags = SECRET_SCHEMA_NONE;
+    made.attributes[0] = SecretSchemaAttribute{"target", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    made.attributes[1] = SecretSchemaAttribute{"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return made;
+  }();
+  return &schema;
+}
+
+}  // namespace
+
+std::optional<std::string> read_secret(const std::string& target, const std::string& user) {
+  ErrorSlot error;
+  gchar* secret = secret_password_lookup_sync(credential_schema(), nullptr, error.out(), "target", target.c_str(),
+                                              "user", user.c_str(), nullptr);
+  if (secret == nullptr) {
+    return std::nullopt;
+  }
+  std::string text(secret);
+  secret_password_free(secret);
+  return text;
+}
+
+bool write_secret(const std::string& target, const std::string& user, const std::string& secret) {
+  ErrorSlot error;
+  return secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, secret_label, secret.c_str(),
+                                    nullptr, error.out(), "target", target.c_str(), "user", user.c_str(),
+                                    nullptr) != FALSE;
+}
+
+bool delete_secret(const std::string& target, const std::string& user) {
+  ErrorSlot error;
+  secret_password_clear_sync(credential_schema(), nullptr, error.out(), "target", target.c_str(), "user",
+                             user.c_str(), nullptr);
+  return error.take() == nullptr;
+}
+
+}  // namespace zenvaro::shell::gtk

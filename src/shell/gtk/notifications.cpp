@@ -1,0 +1,56 @@
+#include "shell/gtk/notifications.hpp"
+
+#include <memory>
+
+#include <gio/gio.h>
+
+#include "config/config.hpp"
+#include "shell/gtk/compat.hpp"
+
+namespace zenvaro::shell::gtk {
+namespace {
+
+struct Notification {
+  std::string desktop_entry;
+  std::string title;
+  std::string body;
+};
+
+GVariant* notify_parameters(const Notification& notification) {
+  const std::string app_name(config::product_name);
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE_VARDICT);
+  // Lets the server show the program's name and icon from its launcher entry.
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(notification.desktop_entry.c_str()));
+  return g_variant_new("(susss@as@a{sv}i)", app_name.c_str(), 0U, "", notification.title.c_str(),
+                       notification.body.c_str(), g_variant_new_strv(nullptr, 0), g_variant_builder_end(&hints), -1);
+}
+
+void notify_done_cb(GObject* bus, GAsyncResult* result, gpointer) {
+  ErrorSlot error;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out());
+  if (reply != nullptr) {
+    g_variant_unref(reply);
+  }
+}
+
+void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Notification> notification(static_cast<Notification*>(data));
+  ErrorSlot error;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, error.out()));
+  if (bus == nullptr) {
+    return;
+  }
+  g_dbus_connection_call(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "Notify", notify_parameters(*notification),
+                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &notify_done_cb, nullptr);
+}
+
+}  // namespace
+
+void send_notification(const std::string& desktop_entry, const std::string& title, const std::string& body) {
+  // The session bus connection is shared and, once made, handed out at once.
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &bus_ready_cb, new Notification{desktop_entry, title, body});
+}
+
+}  // namespace zenvaro::shell::gtk

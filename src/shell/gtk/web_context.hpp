@@ -1,0 +1,17 @@
+#pragma once
+
+// The web context shared by the program's windows, set up for one site.
+
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "shell/gtk/compat.hpp"
+
+namespace zenvaro::shell::gtk {
+
+// Keeps cookies and site data under the user's data and cache folders named
+// after `app_id`, serves the local asset origin and refuses every download.
+[[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id);
+
+}  // namespace zenvaro::shell::gtk

@@ -1,0 +1,151 @@
+#include "shell/gtk/web_view.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/compat.hpp"
+
+namespace zenvaro::shell::gtk {
+namespace {
+
+// Context-menu entries that would open a second window, save to disk or
+// open the inspector.
+constexpr std::array<WebKitContextMenuAction, 10> removed_actions = {
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,  WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,   WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
+};
+
+std::string request_address(WebKitNavigationAction* action) {
+  return text_or_empty(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+}
+
+bool is_attachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  char* disposition = nullptr;
+  if (headers == nullptr || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+    return false;
+  }
+  const GCharPtr owned(disposition);
+  return g_ascii_strcasecmp(disposition, "attachment") == 0;
+}
+
+void decide_response(WebKitResponsePolicyDecision* decision) {
+  // What WebKit cannot show would otherwise become a download.
+  const bool shown = webkit_response_policy_decision_is_mime_type_supported(decision) &&
+                     !is_attachment(webkit_response_policy_decision_get_response(decision));
+  if (shown) {
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+  } else {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  }
+}
+
+gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  const auto* hooks = static_cast<const WindowHooks*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      const std::string address = request_address(
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      if (!hooks->navigation || hooks->navigation(address)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      const std::string address = request_address(
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      webkit_policy_decision_ignore(decision);
+      if (hooks->new_window) {
+        hooks->new_window(address);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      return TRUE;
+  }
+  return FALSE;
+}
+
+// A request for a new window that skipped the policy decision: reported the
+// same way, and no window is made.
+GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  const auto* hooks = static_cast<const WindowHooks*>(data);
+  if (hooks->new_window) {
+    hooks->new_window(request_address(action));
+  }
+  return nullptr;
+}
+
+void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+  const auto* hooks = static_cast<const WindowHooks*>(data);
+  if (!hooks->page_loaded || (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)) {
+    return;
+  }
+  hooks->page_loaded(text_or_empty(webkit_web_view_get_uri(web_view)),
+                     event == WEBKIT_LOAD_STARTED ? LoadEvent::started : LoadEvent::finished);
+}
+
+void title_changed_cb(GObject* web_view, GParamSpec*, gpointer data) {
+  const auto* hooks = static_cast<const WindowHooks*>(data);
+  if (hooks->title_changed) {
+    // WebKitGTK reports a page without a title as null.
+    hooks->title_changed(text_or_empty(webkit_web_view_get_title(WEBKIT_WEB_VIEW(web_view))));
+  }
+}
+
+bool is_separator(WebKitContextMenuItem* item) { return webkit_context_menu_item_is_separator(item) != FALSE; }
+
+gboolean context_menu_cb(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  std::vector<WebKitContextMenuItem*> items;
+  for (GList* link = webkit_context_menu_get_items(menu); link != nullptr; link = link->next) {
+    items.push_back(WEBKIT_CONTEXT_MENU_ITEM(link->data));
+  }
+  // Removing entries can leave separators next to each other or at an end.
+  bool after_separator = true;
+  for (WebKitContextMenuItem* item : items) {
+    const bool removed = std::ranges::find(removed_actions, webkit_context_menu_item_get_stock_action(item)) !=
+                         removed_actions.end();
+    if (removed || (is_separator(item) && after_separator)) {
+      webkit_context_menu_remove(menu, item);
+      continue;
+    }
+    after_separator = is_separator(item);
+  }
+  const guint left = webkit_context_menu_get_n_items(menu);
+  if (left > 0 && is_separator(webkit_context_menu_get_item_at_position(menu, left - 1))) {
+    webkit_context_menu_remove(menu, webkit_context_menu_get_item_at_position(menu, left - 1));
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background_rgb) {
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(web_view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  const GdkRGBA ground{((background_rgb >> 16) & 0xff) / 255.0, ((background_rgb >> 8) & 0xff) / 255.0,
+                       (background_rgb & 0xff) / 255.0, 1.0};
+  webkit_web_view_set_background_color(web_view, &ground);
+  connect_signal(web_view, "context-menu", &context_menu_cb, nullptr);
+  return web_view;
+}
+
+void attach_hooks(WebKitWebView* web_view, const WindowHooks* hooks) {
+  auto* data = const_cast<WindowHooks*>(hooks);
+  connect_signal(web_view, "decide-policy", &decide_policy_cb, data);
+  connect_signal(web_view, "create", &create_cb, data);
+  connect_signal(web_view, "load-changed", &load_changed_cb, data);
+  connect_signal(web_view, "notify::title", &title_changed_cb, data);
+}
+
+}  // namespace zenvaro::shell::gtk

@@ -1,0 +1,21 @@
+#pragma once
+
+// The window's web view and the bridge from its signals to the behaviour's
+// hooks: navigation and new-window decisions, loads, titles, and the
+// refusal of anything that would download or open a second window.
+
+#include <cstdint>
+
+#include <webkit2/webkit2.h>
+
+#include "shell/shell.hpp"
+
+namespace zenvaro::shell::gtk {
+
+// A new (floating) web view on `context` whose ground is `background_rgb`.
+[[nodiscard]] WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background_rgb);
+
+// Calls `hooks` from the web view's signals; `hooks` must outlive the view.
+void attach_hooks(WebKitWebView* web_view, const WindowHooks* hooks);
+
+}  // namespace zenvaro::shell::gtk

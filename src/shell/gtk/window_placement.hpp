@@ -1,0 +1,55 @@
+#pragma once
+
+// A window's placement as the window-state file records it: followed while
+// the window lives, applied when it is created, and the file itself.
+
+#include <filesystem>
+
+#include <gtk/gtk.h>
+
+#include "shell/gtk/window_state.hpp"
+
+namespace zenvaro::shell::gtk {
+
+// Follows a window's state flags and its last size and position outside the
+// maximized, full-screen and minimized states, so that a maximized window
+// is remembered with the placement it returns to.
+class PlacementTracker {
+ public:
+  // `window` must outlive the tracker.
+  explicit PlacementTracker(GtkWindow* window);
+  PlacementTracker(const PlacementTracker&) = delete;
+  PlacementTracker& operator=(const PlacementTracker&) = delete;
+  ~PlacementTracker();
+
+  [[nodiscard]] bool fullscreen() const { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+  [[nodiscard]] bool minimized() const { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+  // The record to write, in physical pixels.
+  [[nodiscard]] WindowStateRecord record() const;
+
+ private:
+  [[nodiscard]] bool in_normal_state() const;
+  void remember_normal_geometry();
+
+  static gboolean configure_event_cb(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean window_state_event_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+
+  GtkWindow* window_;
+  GdkWindowState state_ = GdkWindowState{};
+  int normal_width_ = 0;
+  int normal_height_ = 0;
+  int normal_x_ = 0;
+  int normal_y_ = 0;
+};
+
+// Gives an unshown window the remembered size, position (when it lies on a
+// connected monitor; otherwise the window stays centred) and maximized
+// state. Visibility, frame and full screen are never applied.
+void apply_placement(GtkWindow* window, const WindowStateRecord& record);
+
+// The records of the file; none when it is missing or broken.
+[[nodiscard]] WindowStates read_window_state_file(const std::filesystem::path& path);
+// Replaces the file in one step; false when it could not be written.
+bool write_window_state_file(const std::filesystem::path& path, const WindowStates& states);
+
+}  // namespace zenvaro::shell::gtk

@@ -1,0 +1,41 @@
+#pragma once
+
+// The window-state file: one record per window label, kept in physical
+// pixels. Reading and writing the text are pure so that the exact format
+// (member order, indentation, what counts as broken) is checked without a
+// display.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zenvaro::shell::gtk {
+
+struct WindowStateRecord {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t prev_x = 0;
+  std::int32_t prev_y = 0;
+  bool maximized = false;
+  bool visible = true;
+  bool decorated = true;
+  bool fullscreen = false;
+  friend bool operator==(const WindowStateRecord&, const WindowStateRecord&) = default;
+};
+
+using WindowStates = std::map<std::string, WindowStateRecord, std::less<>>;
+
+// The records of a file's text. A text that is not a JSON object yields no
+// records at all; a label whose record lacks a member or has one of the
+// wrong type or out of range is left out.
+[[nodiscard]] WindowStates parse_window_states(std::string_view text);
+
+// The file's text: an object keyed by label, each record's ten members in
+// their fixed order, indented by two spaces, ending with a line break.
+[[nodiscard]] std::string window_states_json(const WindowStates& states);
+
+}  // namespace zenvaro::shell::gtk
