@@ -3,8 +3,9 @@
 //
 // Usage: webkit_probe URL
 // Prints "finished <uri>" and "title <title>" and exits 0 when the load
-// finishes; prints "tls-error <uri> <flags>" or "failed <uri> <message>" and
-// exits 1 when it fails; exits 2 after 60 s without an answer.
+// finishes (the title is empty for a page without one); prints
+// "tls-error <uri> <flags>" or "failed <uri> <message>" and exits 1 when it
+// fails; exits 2 after 60 s without an answer.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,19 +14,48 @@
 namespace {
 
 int exit_status = 2;
+bool load_finished = false;
 
 void finish(int status) {
   exit_status = status;
   gtk_main_quit();
 }
 
+void report_finished(WebKitWebView* view) {
+  const gchar* title = webkit_web_view_get_title(view);
+  std::printf("finished %s\ntitle %s\n", webkit_web_view_get_uri(view), title ? title : "");
+  finish(0);
+}
+
+bool has_title(WebKitWebView* view) {
+  const gchar* title = webkit_web_view_get_title(view);
+  return title && *title;
+}
+
+gboolean title_grace_over_cb(gpointer view) {
+  if (exit_status == 2) {
+    report_finished(WEBKIT_WEB_VIEW(view));
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// The title can reach the view just after the load has finished.
+void title_changed_cb(WebKitWebView* view, GParamSpec*, gpointer) {
+  if (load_finished && exit_status == 2 && has_title(view)) {
+    report_finished(view);
+  }
+}
+
 void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED || exit_status != 2) {
     return;
   }
-  const gchar* title = webkit_web_view_get_title(view);
-  std::printf("finished %s\ntitle %s\n", webkit_web_view_get_uri(view), title ? title : "");
-  finish(0);
+  load_finished = true;
+  if (has_title(view)) {
+    report_finished(view);
+  } else {
+    g_timeout_add_seconds(3, title_grace_over_cb, view);
+  }
 }
 
 gboolean load_failed_with_tls_errors_cb(WebKitWebView*, gchar* uri, GTlsCertificate*,
@@ -62,6 +92,7 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), nullptr);
+  g_signal_connect(view, "notify::title", G_CALLBACK(title_changed_cb), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(load_failed_with_tls_errors_cb),
                    nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(load_failed_cb), nullptr);
