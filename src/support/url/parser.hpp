@@ -63,7 +63,6 @@ class Parser {
   // The input from the current code point on ("remaining" starts one further).
   [[nodiscard]] std::string_view rest() const;
   [[nodiscard]] bool remaining_starts_with(char c) const;
-  [[nodiscard]] bool is_special() const { return special_; }
   void set_scheme(std::string scheme);
   void shorten_path();
   void copy_authority_from_base();
