@@ -15,7 +15,7 @@ std::optional<url::Url> open_form_target(const url::Url& address) {
   const auto target = url::parse(*value);
   if (!target || !is_service_url(*target)) return std::nullopt;
   std::string path = target->pathname();
-  if (target->query()) path += "?" + *target->query();
+  if (target->query()) path.append("?").append(*target->query());
   return safe_site_url(path, target->fragment());
 }
 
@@ -27,13 +27,13 @@ std::optional<url::Url> deep_link_target(const url::Url& address) {
   if (address.host() == "open" && (path.empty() || path == "/")) return open_form_target(address);
 
   std::string target;
-  if (address.host() && !address.host()->empty()) target = "/" + *address.host();
+  if (address.host() && !address.host()->empty()) target.append("/").append(*address.host());
   if (!path.empty() && path != "/") {
-    if (path.front() != '/') target += '/';
-    target += path;
+    if (path.front() != '/') target.push_back('/');
+    target.append(path);
   }
-  if (target.empty()) target = "/";
-  if (address.query()) target += "?" + *address.query();
+  if (target.empty()) target.push_back('/');
+  if (address.query()) target.append("?").append(*address.query());
   return safe_site_url(target, address.fragment());
 }
 

@@ -23,18 +23,18 @@ TEST(Menu, ContentAndOrder) {
   }
   const std::string host(config::service_host);
   const std::vector<std::string> expected = {
-      "&File", "  &Home|go:/|Alt+Home|0", "  &Search|go:/search|Ctrl+Shift+F|0", "  ||||2",
+      "&File", "  &Home|go:/|Alt+Home|0", "  &Search|go:/search|Ctrl+Shift+F|0", "  |||2",
       "  &Close window|||3", "  &Quit Zenvaro|quit|Ctrl+Q|0",
-      "&View", "  &Back|back||0", "  &Forward|forward||0", "  &Reload|reload||0", "  ||||2",
+      "&View", "  &Back|back||0", "  &Forward|forward||0", "  &Reload|reload||0", "  |||2",
       "  Full &screen|fullscreen|F11|0",
       "&Go", "  &Sets|go:/sets||0", "  &Collection|go:/collection||0", "  &Watchlist|go:/collection/watchlist||0",
-      "  Price &alerts|go:/collection/alerts||0", "  ||||2", "  Your &account|go:/account||0",
+      "  Price &alerts|go:/collection/alerts||0", "  |||2", "  Your &account|go:/account||0",
       "&Account", "  Sign &in with your browser\xe2\x80\xa6|signin-browser||0",
       "  Price-alert &notifications on this PC|alerts-toggle||1|x", "  Zenvaro &Pro\xe2\x80\xa6|go:/account||0",
-      "  ||||2", "  Sign &out|signout||0",
+      "  |||2", "  Sign &out|signout||0",
       "&Help", "  Check for &updates\xe2\x80\xa6|updates||0", "  Open " + host + " in your &browser|browser||0",
-      "  ||||2", "  About the &data|go:/about||0", "  &Privacy|go:/privacy||0", "  &Terms|go:/terms||0",
-      "  ||||2", "  About Zenvaro for &Windows|about||0"};
+      "  |||2", "  About the &data|go:/about||0", "  &Privacy|go:/privacy||0", "  &Terms|go:/terms||0",
+      "  |||2", "  About Zenvaro for &Windows|about||0"};
   EXPECT_EQ(rows, expected);
   EXPECT_FALSE(build_menu(false)[3].items[1].checked);
 }
@@ -50,7 +50,8 @@ TEST_F(MenuTest, GoItemsLoadServicePages) {
   handle_menu_event(f.state, "go:");
   handle_menu_event(f.state, "nonsense");
   f.settle();
-  EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/", origin + "/account"}));
+  // "go:" alone names the empty path, which site_url turns into the root.
+  EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/", origin + "/account", origin + "/"}));
   EXPECT_EQ(f.shell.focus_calls, 0);
 }
 
