@@ -13,19 +13,20 @@ sandbox_start_recorder() {
   sandbox_pids+=($!)
 }
 
-# sandbox_start_notifications LOGDIR: once the recorder is listening (so no
-# call goes unrecorded), starts the notification daemon that answers the calls.
+# sandbox_start_notifications LOGDIR: the notification daemon that answers the
+# calls; it needs the display.
 sandbox_start_notifications() {
-  local logs=$1
-  sandbox_wait_for "$sandbox_recorder_pid" 20 notify-recorder "$logs/notify-recorder.log" \
-    test -e "$logs/notify-recorder.ready"
-  "$sandbox_notification_daemon" >"$logs/notification-daemon.log" 2>&1 &
+  "$sandbox_notification_daemon" >"$1/notification-daemon.log" 2>&1 &
   sandbox_notifications_pid=$!
   sandbox_pids+=($!)
 }
 
-# sandbox_await_notifications LOGDIR
+# sandbox_await_notifications LOGDIR: waits for both. Nothing sends a
+# notification before the command starts, so none goes unrecorded.
 sandbox_await_notifications() {
+  local logs=$1
+  sandbox_wait_for "$sandbox_recorder_pid" 20 notify-recorder "$logs/notify-recorder.log" \
+    test -e "$logs/notify-recorder.ready"
   sandbox_wait_for "$sandbox_notifications_pid" 20 notification-daemon \
-    "$1/notification-daemon.log" sandbox_bus_has_owner org.freedesktop.Notifications
+    "$logs/notification-daemon.log" sandbox_bus_has_owner org.freedesktop.Notifications
 }
