@@ -11,7 +11,7 @@ ZENVARO_BUILD_PACKAGES=(
 
 # What the sandbox needs to run the program and its end-to-end tests.
 ZENVARO_RUNTIME_PACKAGES=(
-  minisign openssl ca-certificates util-linux iproute2 procps coreutils curl jq x11-utils
+  minisign openssl ca-certificates util-linux iproute2 procps curl jq x11-utils
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools libnotify-bin notification-daemon
   libglib2.0-bin glib-networking
   python3 python3-dbus python3-gi gir1.2-glib-2.0
