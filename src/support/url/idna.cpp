@@ -64,6 +64,20 @@ std::string ascii_lowercase(std::string_view text) {
   return out;
 }
 
+bool has_ace_label(std::string_view ascii_domain) {
+  for (std::size_t start = 0; start < ascii_domain.size();) {
+    if (has_ace_prefix(ascii_domain.substr(start))) {
+      return true;
+    }
+    const auto dot = ascii_domain.find('.', start);
+    if (dot == std::string_view::npos) {
+      break;
+    }
+    start = dot + 1;
+  }
+  return false;
+}
+
 std::vector<std::string_view> split_labels(std::string_view domain) {
   std::vector<std::string_view> labels;
   std::size_t start = 0;
@@ -214,14 +228,16 @@ bool fits_bidi_rule(std::string_view ascii_domain) {
 }  // namespace
 
 std::optional<std::string> to_ascii(std::string_view domain) {
+  // The URL Standard's fast path: an ASCII domain without "xn--" labels is
+  // only lower-cased.
   const bool ascii = unicode::is_ascii(domain);
-  const auto labels = split_labels(domain);
-  if (ascii && std::none_of(labels.begin(), labels.end(), has_ace_prefix)) {
+  if (ascii && !has_ace_label(domain)) {
     return ascii_lowercase(domain);
   }
   if (!ascii && unicode::decode_utf8(domain).had_errors) {
     return std::nullopt;  // U+FFFD, which the decoder would give, is disallowed
   }
+  const auto labels = split_labels(domain);
   std::string result;
   result.reserve(domain.size() + 8);
   for (std::size_t i = 0; i < labels.size(); ++i) {

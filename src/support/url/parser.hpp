@@ -63,6 +63,19 @@ class Parser {
   // The input from the current code point on ("remaining" starts one further).
   [[nodiscard]] std::string_view rest() const;
   [[nodiscard]] bool remaining_starts_with(char c) const;
+  // Appends the current code point and those after it, up to (not
+  // including) the next one that `is_stop` accepts, to the buffer; the states that use
+  // it treat every other code point alike.
+  template <typename IsStop>
+  void append_run(IsStop is_stop) {
+    const std::string_view text = rest();
+    std::size_t length = 1;
+    while (length < text.size() && !is_stop(text[length])) {
+      ++length;
+    }
+    buffer_.append(text.substr(0, length));
+    pointer_ += static_cast<std::ptrdiff_t>(length) - 1;
+  }
   void set_scheme(std::string scheme);
   void shorten_path();
   void copy_authority_from_base();

@@ -36,7 +36,9 @@ Parser::Step Parser::authority_state(int c) {
     state_ = State::host;
     return Step::next;
   }
-  buffer_.push_back(static_cast<char>(c));
+  append_run([this](char next) {
+    return next == '@' || next == '/' || next == '?' || next == '#' || (special_ && next == '\\');
+  });
   return Step::next;
 }
 
@@ -82,7 +84,10 @@ Parser::Step Parser::host_state(int c) {
   } else if (c == ']') {
     inside_brackets_ = false;
   }
-  buffer_.push_back(static_cast<char>(c));
+  append_run([this](char next) {
+    return next == ':' || next == '[' || next == ']' || next == '/' || next == '?' || next == '#' ||
+           (special_ && next == '\\');
+  });
   return Step::next;
 }
 
