@@ -168,10 +168,11 @@ std::string terms_page(const PageFrame& frame) {
 
 std::string signin_page(const PageFrame& frame, const SigninView& view) {
   std::string main = "<h1>Sign in to Zenvaro</h1>";
+  // The forms stay for a signed-in visitor too, who may switch accounts:
+  // what this page offers depends on the switches alone.
   if (frame.signed_in_email) {
-    main += "<p>You're signed in as " + html_escape(*frame.signed_in_email) + ".</p><p><a href=\"" +
+    main += "<p>You're signed in as " + html_escape(*frame.signed_in_email) + ". <a href=\"" +
             html_escape(view.return_to) + "\">Continue</a> · <a href=\"/auth/logout\">Sign out</a></p>";
-    return render_page(frame, "Sign in", main);
   }
   if (view.error) {
     main += "<p class=\"error\" role=\"alert\">" + html_escape(*view.error) + "</p>";

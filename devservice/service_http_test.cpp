@@ -204,6 +204,8 @@ TEST_F(ServiceHttpTest, PasswordSignInAndSignOut) {
   const std::string cookie = session_from(ok);
   EXPECT_NE(site->Get("/account", {{"Cookie", cookie}})->body.find("Signed in as dev@zenvaro.test"),
             std::string::npos);
+  // The self-check may find the window signed in; the form must still be there.
+  EXPECT_NE(site->Get("/signin", {{"Cookie", cookie}})->body.find("type=\"password\""), std::string::npos);
 
   const auto out = site->Get("/auth/logout", {{"Cookie", cookie}});
   ASSERT_EQ(out->status, 303);
