@@ -1,0 +1,48 @@
+#pragma once
+
+// Runs a blocking call (a keyring read, a blocking HTTP request) on a thread
+// meant for blocking work and resumes the awaiting coroutine on its own
+// executor with the call's result. An exception thrown by the call is
+// rethrown in the coroutine.
+
+#include <concepts>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace zenvaro::async {
+
+namespace net = boost::asio;
+
+template <typename Fn>
+  requires std::invocable<Fn&>
+net::awaitable<std::invoke_result_t<Fn&>> run_blocking(net::any_io_executor blocking, Fn fn) {
+  using Result = std::invoke_result_t<Fn&>;
+  // A blocking call cannot be interrupted, so the hop is not cancellable:
+  // the caller always gets the call's own result.
+  auto resume_here = net::bind_cancellation_slot(net::cancellation_slot(), net::use_awaitable);
+  if constexpr (std::is_void_v<Result>) {
+    co_await net::co_spawn(
+        blocking,
+        [fn = std::move(fn)]() mutable -> net::awaitable<void> {
+          fn();
+          co_return;
+        },
+        resume_here);
+  } else {
+    std::optional<Result> result = co_await net::co_spawn(
+        blocking,
+        [fn = std::move(fn)]() mutable -> net::awaitable<std::optional<Result>> { co_return fn(); },
+        resume_here);
+    co_return std::move(*result);
+  }
+}
+
+}  // namespace zenvaro::async

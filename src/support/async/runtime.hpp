@@ -1,0 +1,81 @@
+#pragma once
+
+// The asynchronous runtime: one io_context run by a small pool of worker
+// threads carries every task, and a separate pool takes blocking calls so
+// they never hold up a worker (see run_blocking.hpp).
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "support/async/run_blocking.hpp"
+
+namespace zenvaro::async {
+
+namespace net = boost::asio;
+
+// Receives the exception that ended a task, on the thread that ran it.
+using TaskErrorHandler = std::function<void(std::exception_ptr)>;
+
+// Starts `task` on a strand of its own over `executor`, so the task and the
+// contenders of its first_of() waits never run on two threads at once. An
+// exception that ends the task goes to `on_error`; with an empty `on_error`
+// it ends the process instead of vanishing.
+void spawn(const net::any_io_executor& executor, net::awaitable<void> task, TaskErrorHandler on_error);
+
+class Runtime {
+ public:
+  struct Threads {
+    std::size_t workers = 2;
+    std::size_t blocking = 1;
+  };
+
+  Runtime();
+  explicit Runtime(Threads threads);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  // Joins.
+  ~Runtime();
+
+  [[nodiscard]] net::any_io_executor executor() { return io_.get_executor(); }
+  [[nodiscard]] net::any_io_executor blocking_executor() { return blocking_.get_executor(); }
+
+  void spawn(net::awaitable<void> task, TaskErrorHandler on_error) {
+    async::spawn(executor(), std::move(task), std::move(on_error));
+  }
+
+  // Runs `fn` on a blocking-work thread; see run_blocking.hpp.
+  template <typename Fn>
+  [[nodiscard]] auto run_blocking(Fn fn) {
+    return async::run_blocking(blocking_executor(), std::move(fn));
+  }
+
+  // Asks every thread to finish its current handler and return; tasks that
+  // have not finished are abandoned. Returns at once; safe from any thread,
+  // a task included. Calling it again changes nothing.
+  void stop();
+
+  // stop(), then waits for the threads to return. Must not be called from
+  // one of the runtime's own threads.
+  void join();
+
+ private:
+  net::io_context io_;
+  net::executor_work_guard<net::io_context::executor_type> keep_running_;
+  net::thread_pool blocking_;
+  std::vector<std::thread> workers_;
+  std::once_flag stopped_;
+  std::mutex join_mutex_;
+};
+
+}  // namespace zenvaro::async
