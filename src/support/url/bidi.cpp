@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace zenvaro::url::bidi {
@@ -41,8 +42,6 @@ constexpr std::array<std::pair<char32_t, char32_t>, 139> kRtlRanges{{
     {0x1EE8B, 0x1EE9B}, {0x1EEA1, 0x1EEA3}, {0x1EEA5, 0x1EEA9}, {0x1EEAB, 0x1EEBB},
 }};
 
-}  // namespace
-
 bool is_rtl(char32_t code_point) {
   if (code_point < kRtlRanges.front().first) {
     return false;
@@ -51,6 +50,8 @@ bool is_rtl(char32_t code_point) {
                                    [](char32_t value, const auto& range) { return value < range.first; });
   return it != kRtlRanges.begin() && code_point <= std::prev(it)->second;
 }
+
+}  // namespace
 
 bool has_rtl(std::u32string_view label) { return std::any_of(label.begin(), label.end(), is_rtl); }
 

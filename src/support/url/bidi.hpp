@@ -10,9 +10,7 @@
 
 namespace zenvaro::url::bidi {
 
-// True when the code point has Bidi_Class R, AL or AN (an "RTL label" holds one).
-[[nodiscard]] bool is_rtl(char32_t code_point);
-
+// True when a code point has Bidi_Class R, AL or AN (what makes an "RTL label").
 [[nodiscard]] bool has_rtl(std::u32string_view label);
 
 // The labels of a domain after ToASCII, each given as its Unicode form.

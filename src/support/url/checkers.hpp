@@ -13,7 +13,6 @@ namespace zenvaro::url::checkers {
 [[nodiscard]] constexpr bool is_ascii_hex_digit(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-[[nodiscard]] constexpr bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 [[nodiscard]] constexpr char to_ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 [[nodiscard]] constexpr bool is_c0_control(char c) { return static_cast<unsigned char>(c) <= 0x1F; }
 [[nodiscard]] constexpr bool is_c0_control_or_space(char c) { return is_c0_control(c) || c == ' '; }
