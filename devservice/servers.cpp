@@ -10,7 +10,13 @@ namespace {
 constexpr std::size_t service_workers = 32;
 constexpr std::size_t control_workers = 8;
 
+// Headers and body go out in separate writes; with Nagle's algorithm on,
+// the second waits for the peer's delayed ACK, about 40 ms per answer.
 void prepare(httplib::Server& server, Service& service) {
+  server.set_tcp_nodelay(true);
+  // Browsers reuse a connection for many requests; a fresh TLS handshake
+  // every five requests (the library's default) would slow page loads.
+  server.set_keep_alive_max_count(100);
   server.new_task_queue = [] { return new httplib::ThreadPool(service_workers); };
   server.set_payload_max_length(16u << 20);
   mount_service(server, service);
@@ -36,6 +42,7 @@ std::unique_ptr<httplib::Server> make_plain_server(Service& service) {
 
 std::unique_ptr<httplib::Server> make_control_server(Service& service, ListenSwitch listen_switch) {
   auto server = std::make_unique<httplib::Server>();
+  server->set_tcp_nodelay(true);
   server->new_task_queue = [] { return new httplib::ThreadPool(control_workers); };
   server->set_payload_max_length(128u << 20);
   mount_control(*server, service, std::move(listen_switch));
