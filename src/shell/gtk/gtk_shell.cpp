@@ -70,7 +70,7 @@ std::optional<std::string> GtkShell::create_window(const WindowOptions& options,
   windows_[label] = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), web_context(), options,
                                                  std::move(hooks), std::move(events), placement);
   if (!icon_set_) {
-    set_default_window_icon(options_.app_id);
+    set_default_window_icon_when_idle(options_.app_id);
     icon_set_ = true;
   }
   return std::nullopt;

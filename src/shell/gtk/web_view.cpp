@@ -133,6 +133,10 @@ WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // The site is documents and tables: drawing them on the CPU starts sooner
+  // and takes far less memory than bringing up GL, most of all where GL
+  // itself runs in software.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   const GdkRGBA ground{((background_rgb >> 16) & 0xff) / 255.0, ((background_rgb >> 8) & 0xff) / 255.0,
                        (background_rgb & 0xff) / 255.0, 1.0};
   webkit_web_view_set_background_color(web_view, &ground);
