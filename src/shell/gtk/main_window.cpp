@@ -4,6 +4,7 @@
 
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/web_view.hpp"
+#include "shell/gtk/window_manager.hpp"
 #include "shell/gtk/zoom.hpp"
 
 namespace zenvaro::shell::gtk {
@@ -101,11 +102,23 @@ void MainWindow::focus() {
 }
 
 void MainWindow::set_fullscreen(bool fullscreen) {
-  if (fullscreen) {
-    gtk_window_fullscreen(GTK_WINDOW(window_));
-  } else {
-    gtk_window_unfullscreen(GTK_WINDOW(window_));
+  GtkWindow* window = GTK_WINDOW(window_);
+  if (window_manager_does_fullscreen(window_)) {
+    if (fullscreen) {
+      gtk_window_fullscreen(window);
+    } else {
+      gtk_window_unfullscreen(window);
+    }
+    return;
   }
+  // With no window manager to do it, the window covers its monitor itself.
+  if (fullscreen == tracker_->fullscreen()) {
+    return;
+  }
+  const GdkRectangle area = fullscreen ? monitor_area(window_) : tracker_->normal_geometry();
+  tracker_->set_emulated_fullscreen(fullscreen);
+  gtk_window_move(window, area.x, area.y);
+  gtk_window_resize(window, area.width, area.height);
 }
 
 void MainWindow::close_active_window() {

@@ -133,6 +133,10 @@ WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // A script's window.open must reach the new-window policy, which never
+  // opens a window but loads service pages here and sends the rest away;
+  // WebKit's popup blocker would drop it silently instead.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   // The site is documents and tables: drawing them on the CPU starts sooner
   // and takes far less memory than bringing up GL, most of all where GL
   // itself runs in software.

@@ -37,7 +37,7 @@ PlacementTracker::PlacementTracker(GtkWindow* window) : window_(window) {
 
 PlacementTracker::~PlacementTracker() { g_signal_handlers_disconnect_by_data(window_, this); }
 
-bool PlacementTracker::in_normal_state() const { return (state_ & unusual_states) == 0; }
+bool PlacementTracker::in_normal_state() const { return !emulated_fullscreen_ && (state_ & unusual_states) == 0; }
 
 void PlacementTracker::remember_normal_geometry() {
   gtk_window_get_size(window_, &normal_width_, &normal_height_);
@@ -60,9 +60,11 @@ gboolean PlacementTracker::window_state_event_cb(GtkWidget*, GdkEventWindowState
 WindowStateRecord PlacementTracker::record() const {
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   WindowStateRecord record;
+  const bool maximized = (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  // Outside the maximized state the position to remember is the normal one.
   int x = normal_x_;
   int y = normal_y_;
-  if (gtk_widget_get_realized(GTK_WIDGET(window_)) && !minimized()) {
+  if (maximized && !fullscreen() && !minimized() && gtk_widget_get_realized(GTK_WIDGET(window_))) {
     gtk_window_get_position(window_, &x, &y);
   }
   record.width = physical_size(normal_width_, scale);
@@ -71,7 +73,7 @@ WindowStateRecord PlacementTracker::record() const {
   record.y = y * scale;
   record.prev_x = normal_x_ * scale;
   record.prev_y = normal_y_ * scale;
-  record.maximized = (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  record.maximized = maximized;
   record.visible = gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
   record.decorated = gtk_window_get_decorated(window_) != FALSE;
   record.fullscreen = fullscreen();

@@ -22,7 +22,12 @@ class PlacementTracker {
   PlacementTracker& operator=(const PlacementTracker&) = delete;
   ~PlacementTracker();
 
-  [[nodiscard]] bool fullscreen() const { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+  [[nodiscard]] bool fullscreen() const { return emulated_fullscreen_ || (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+  // The window covers its monitor by the program's own doing, not the
+  // window manager's; its normal placement is kept meanwhile.
+  void set_emulated_fullscreen(bool fullscreen) { emulated_fullscreen_ = fullscreen; }
+  // The last size and position outside the unusual states, in logical pixels.
+  [[nodiscard]] GdkRectangle normal_geometry() const { return {normal_x_, normal_y_, normal_width_, normal_height_}; }
   [[nodiscard]] bool minimized() const { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
   // The record to write, in physical pixels.
   [[nodiscard]] WindowStateRecord record() const;
@@ -36,6 +41,7 @@ class PlacementTracker {
 
   GtkWindow* window_;
   GdkWindowState state_ = GdkWindowState{};
+  bool emulated_fullscreen_ = false;
   int normal_width_ = 0;
   int normal_height_ = 0;
   int normal_x_ = 0;
