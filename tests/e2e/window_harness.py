@@ -1,0 +1,145 @@
+"""Drives the real program inside the sandbox: starts it, talks to the
+development service's control port, reads the recording browser's log and
+sends keys to the window with xdotool."""
+
+import json
+import os
+import subprocess
+import sys
+import time
+import urllib.request
+
+HOST = os.environ.get("ZENVARO_SERVICE_HOST", "zenvaro.test")
+ORIGIN = "https://" + HOST
+CONTROL = os.environ.get("ZENVARO_CONTROL_URL", "")
+TOKEN = " ZenvaroWindows/1.0.0"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def control(method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(CONTROL + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.loads(answer.read() or b"null")
+
+
+def requests(path=None):
+    return control("GET", "/log" + ("?path=" + path if path else ""))
+
+
+def serve_page(path, title, script):
+    """Serves a page of the service's own whose script runs on load."""
+    html = ("<!doctype html><html><head><title>%s · Zenvaro</title></head>"
+            "<body><main>%s</main><script>%s</script></body></html>" % (title, title, script))
+    control("POST", "/faults", {"path": path, "status": 200, "body": html,
+                                "content_type": "text/html; charset=utf-8"})
+
+
+def wait_for(what, seconds, probe, interval=0.1):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %ss waiting for %s" % (seconds, what))
+        time.sleep(interval)
+
+
+def page_requests(path, query=None):
+    """GET requests for a page of the site that carry the window's user agent."""
+    return [r for r in requests(path)
+            if r["method"] == "GET" and r["headers"].get("user-agent", "").endswith(TOKEN)
+            and (query is None or r["query"] == query)]
+
+
+def browser_log():
+    path = os.environ["ZENVARO_BROWSER_LOG"]
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as log:
+        return [line.rstrip("\n") for line in log if line.strip()]
+
+
+def press_keys(window, keys):
+    """Types into a window as a person would: the display has no window manager,
+    so the window gets the input focus directly, and the keys go through XTEST
+    (GTK ignores synthetic key events)."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, capture_output=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
+
+
+def config_dir():
+    base = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.environ["HOME"], ".config")
+    return os.path.join(base, "app.zenvaro.desktop")
+
+
+class App:
+    """One run of the program."""
+
+    def __init__(self, binary, *arguments):
+        self.process = subprocess.Popen([binary, *arguments], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+
+    def window(self):
+        """The X window id of the main window, once it is mapped."""
+        def find():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                    str(self.process.pid), "--class", "zenvaro"],
+                                   capture_output=True, text=True)
+            ids = found.stdout.split()
+            return ids[0] if ids else None
+        return wait_for("the main window", 30, find, 0.2)
+
+    def key(self, keys):
+        press_keys(self.window(), keys)
+
+    def wait_exit(self, seconds):
+        try:
+            self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not exit within %ss" % seconds)
+        return self.process.returncode
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def run_scenarios(scenarios):
+    """Runs the scenario named on the command line: window_test.py NAME BINARY."""
+    name, binary = sys.argv[1], sys.argv[2]
+    apps = []
+
+    def start(*arguments):
+        app = App(binary, *arguments)
+        apps.append(app)
+        return app
+
+    try:
+        scenarios[name](start)
+    except Failure as failure:
+        print("FAIL:", failure, file=sys.stderr)
+        for app in apps:
+            app.stop()
+            if app.process.stderr:
+                sys.stderr.write(app.process.stderr.read())
+        sys.exit(1)
+    finally:
+        for app in apps:
+            app.stop()
+    print("ok")

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios of the window, run inside scripts/sandbox:
+window_test.py SCENARIO PATH-TO-ZENVARO"""
+
+import json
+import os
+import subprocess
+import time
+
+from window_harness import (ORIGIN, TOKEN, browser_log, check, config_dir, control,
+                            page_requests, press_keys, requests, run_scenarios, serve_page, wait_for)
+
+
+def land_on_home(start):
+    app = start()
+    wait_for("the home page requested with the window's user agent", 60, lambda: page_requests("/"))
+    return app
+
+
+def launcher_lands_on_the_site(start):
+    land_on_home(start)
+    home = page_requests("/")[0]
+    agent = home["headers"]["user-agent"]
+    check(agent.endswith(TOKEN) and agent.count("ZenvaroWindows/") == 1, "user agent " + agent)
+    probes = [r for r in requests("/health") if r["method"] == "GET"]
+    check(len(probes) == 1, "one /health probe, saw %d" % len(probes))
+    check("no-cache" in probes[0]["headers"].get("cache-control", "") or
+          "no-cache" in probes[0]["headers"].get("pragma", ""), "the probe bypasses the cache")
+
+
+def launcher_waits_for_the_service(start):
+    control("POST", "/down", {"mode": "refuse"})
+    started = time.monotonic()
+    app = start()
+    app.window()
+    time.sleep(3)
+    check(not page_requests("/"), "no page while the service is down")
+    control("POST", "/up")
+    # The launcher retries 15 s after its failed attempt.
+    wait_for("the retry landing on the site", 25, lambda: page_requests("/"))
+    check(time.monotonic() - started >= 12, "landed only through the timed retry")
+
+
+def launcher_gives_up_on_a_stalled_probe(start):
+    control("POST", "/faults", {"path": "/health", "delay_ms": 60000, "status": 200, "body": ""})
+    start()
+    wait_for("the first probe", 30, lambda: requests("/health"))
+    first = time.monotonic()
+    # 8 s abort + 15 s retry timer: the second probe comes about 23 s later.
+    wait_for("the second probe", 35, lambda: len(requests("/health")) >= 2, 0.2)
+    gap = time.monotonic() - first
+    check(20 <= gap <= 30, "second probe after %.1f s" % gap)
+    control("DELETE", "/faults")
+    wait_for("the site after the service answers again", 40, lambda: page_requests("/"), 0.2)
+
+
+def navigation_policy(start):
+    app = land_on_home(start)
+    steps = [
+        "location.href = 'https://elsewhere.example/x'",
+        "location.href = 'mailto:help@elsewhere.example'",
+        "location.href = 'https://checkout.stripe.com/c/pay/cs_e2e'",
+        "window.open('https://elsewhere.example/w')",
+        "location.href = 'file:///etc/hosts'",
+        "location.href = 'http://127.0.0.1:9/'",
+        "window.open('/about')",
+    ]
+    script = "const steps = %s; steps.forEach((s, i) => setTimeout(() => eval(s), 400 * i));" % json.dumps(steps)
+    serve_page("/e2e/actions", "Actions", script)
+    second = start("zenvaro://e2e/actions")
+    check(second.wait_exit(20) == 0, "a second launch hands over and exits 0")
+    wait_for("the test page", 30, lambda: page_requests("/e2e/actions"))
+    wait_for("window.open('/about') in this window", 30, lambda: page_requests("/about"))
+    expected = ["https://elsewhere.example/x", "mailto:help@elsewhere.example",
+                "https://checkout.stripe.com/c/pay/cs_e2e", "https://elsewhere.example/w"]
+    wait_for("the outside addresses in the browser", 15, lambda: len(browser_log()) >= len(expected))
+    time.sleep(1)
+    check(browser_log() == expected, "browser log %s" % browser_log())
+    check(app.process.poll() is None, "the program still runs")
+
+    serve_page("/e2e/deep", "Deep", "setTimeout(() => { location.href = 'zenvaro://sets'; }, 200)")
+    start("zenvaro://e2e/deep").wait_exit(20)
+    wait_for("zenvaro://sets from a page", 30, lambda: page_requests("/sets"))
+
+
+def provider_notice(start):
+    app = land_on_home(start)
+    main_window = app.window()
+    serve_page("/e2e/google", "Google", "setTimeout(() => { location.href = 'https://accounts.google.com/signin'; }, 200)")
+    start("zenvaro://e2e/google").wait_exit(20)
+
+    def notice():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid),
+                                "--name", "^Zenvaro$"], capture_output=True, text=True)
+        return [window for window in found.stdout.split() if window != main_window]
+    dialogs = wait_for("the Apple and Google notice", 30, notice, 0.2)
+    press_keys(dialogs[-1], "Return")
+    wait_for("the account page in the browser", 15, lambda: browser_log() == [ORIGIN + "/account"])
+
+
+def deep_links(start):
+    first = start("zenvaro://cards/123?x=1#top")
+    wait_for("the start-up deep link", 60, lambda: page_requests("/cards/123", "x=1"))
+    check(not page_requests("/"), "the start-up deep link replaces the home page")
+    second = start("zenvaro://sets")
+    check(second.wait_exit(20) == 0, "the second process exits 0")
+    wait_for("/sets in the running window", 30, lambda: page_requests("/sets"))
+    check(first.process.poll() is None, "the first instance still runs")
+
+
+def quit_saves_placement(start):
+    app = land_on_home(start)
+    window = app.window()
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1000", "700"], check=True)
+    subprocess.run(["xdotool", "windowmove", "--sync", window, "40", "50"], check=True)
+    time.sleep(0.5)
+    app.key("ctrl+q")
+    check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
+    state_file = os.path.join(config_dir(), ".window-state.json")
+    with open(state_file, encoding="utf-8") as f:
+        text = f.read()
+    record = json.loads(text)["main"]
+    check(list(record) == ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
+                           "decorated", "fullscreen"], "members in order: %s" % list(record))
+    check((record["width"], record["height"]) == (1000, 700), "saved size %s" % record)
+
+    again = land_on_home(start)
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", again.window()], capture_output=True,
+                              text=True).stdout
+    check("1000x700" in geometry, "restored size: " + geometry)
+
+
+if __name__ == "__main__":
+    run_scenarios({
+        "launcher": launcher_lands_on_the_site,
+        "launcher_retry": launcher_waits_for_the_service,
+        "launcher_stalled": launcher_gives_up_on_a_stalled_probe,
+        "navigation": navigation_policy,
+        "provider_notice": provider_notice,
+        "deep_links": deep_links,
+        "quit": quit_saves_placement,
+    })
