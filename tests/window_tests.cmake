@@ -7,3 +7,14 @@ if(TARGET zenvaro AND TARGET zenvaro-devservice)
       python3 ${E2E_DIR}/window_test.py ${scenario} $<TARGET_FILE:zenvaro>)
   endforeach()
 endif()
+
+# The self-check mode against the development service.
+if(TARGET zenvaro AND TARGET zenvaro-devservice)
+  foreach(scenario all_pass email_closed web_closed beside_normal service_down)
+    zenvaro_add_e2e_test(self_check_${scenario}
+      ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice> --
+      python3 ${E2E_DIR}/self_check_test.py ${scenario} $<TARGET_FILE:zenvaro>)
+  endforeach()
+  # Every wait of the run times out once before it reports.
+  set_tests_properties(e2e.self_check_service_down PROPERTIES TIMEOUT 480)
+endif()
