@@ -1,5 +1,6 @@
 #include "shell/gtk/web_context.hpp"
 
+#include "config/config.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 
 namespace zenvaro::shell::gtk {
@@ -33,6 +34,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id) {
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
   register_asset_scheme(context.get());
   connect_signal(context.get(), "download-started", &download_started_cb, nullptr);
+  // The launcher's first request goes to the service: its name is looked up
+  // while the web process starts.
+  webkit_web_context_prefetch_dns(context.get(), std::string(config::service_host).c_str());
   return context;
 }
 
