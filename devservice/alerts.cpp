@@ -22,15 +22,15 @@ std::optional<std::string> check_events(const nlohmann::json& events) {
   return std::nullopt;
 }
 
-std::optional<std::string> check_alert(const nlohmann::json& spec) {
-  if (!spec.is_object()) {
+std::optional<std::string> check_alert(const nlohmann::json& input) {
+  if (!input.is_object()) {
     return "an alert must be a JSON object";
   }
-  const auto id = spec.find("id");
-  if (id == spec.end() || !id->is_string() || id->get<std::string>().empty()) {
+  const auto id = input.find("id");
+  if (id == input.end() || !id->is_string() || id->get<std::string>().empty()) {
     return "an alert needs a non-empty text id";
   }
-  for (const auto& [name, value] : spec.items()) {
+  for (const auto& [name, value] : input.items()) {
     if (name == "id" || name == "card_id") {
       continue;
     }
@@ -57,21 +57,21 @@ std::optional<std::string> check_alert(const nlohmann::json& spec) {
 
 AlertStore::AlertStore(Clock clock) : clock_(std::move(clock)) {}
 
-Outcome<nlohmann::json> AlertStore::upsert(const nlohmann::json& spec) {
-  if (auto problem = check_alert(spec)) {
+Outcome<nlohmann::json> AlertStore::upsert(const nlohmann::json& input) {
+  if (auto problem = check_alert(input)) {
     return fail(std::move(*problem));
   }
-  nlohmann::json record = spec;
+  nlohmann::json record = input;
   record.erase("events");
   const std::lock_guard lock(mutex_);
-  Alert* alert = find_locked(spec["id"].get<std::string>());
+  Alert* alert = find_locked(input["id"].get<std::string>());
   if (alert == nullptr) {
     alerts_.push_back({std::move(record), nlohmann::json::array()});
     alert = &alerts_.back();
   } else {
     alert->record = std::move(record);
   }
-  if (const auto events = spec.find("events"); events != spec.end()) {
+  if (const auto events = input.find("events"); events != input.end()) {
     alert->events = nlohmann::json::array();
     for (const auto& event : *events) {
       nlohmann::json copy = event;
@@ -84,11 +84,11 @@ Outcome<nlohmann::json> AlertStore::upsert(const nlohmann::json& spec) {
   return with_events(*alert);
 }
 
-Outcome<nlohmann::json> AlertStore::fire(const nlohmann::json& spec) {
-  if (!spec.is_object() || !spec.contains("id") || !spec["id"].is_string()) {
+Outcome<nlohmann::json> AlertStore::fire(const nlohmann::json& input) {
+  if (!input.is_object() || !input.contains("id") || !input["id"].is_string()) {
     return fail(std::string("fire needs {\"id\": text}"));
   }
-  for (const auto& [name, value] : spec.items()) {
+  for (const auto& [name, value] : input.items()) {
     if (name == "message" && !string_or_null(value)) {
       return fail(std::string("message must be a text or null"));
     }
@@ -100,12 +100,12 @@ Outcome<nlohmann::json> AlertStore::fire(const nlohmann::json& spec) {
     }
   }
   const std::lock_guard lock(mutex_);
-  Alert* alert = find_locked(spec["id"].get<std::string>());
+  Alert* alert = find_locked(input["id"].get<std::string>());
   if (alert == nullptr) {
-    return fail("no alert with id " + spec["id"].get<std::string>());
+    return fail("no alert with id " + input["id"].get<std::string>());
   }
   std::string stamp;
-  if (const auto at = spec.find("at"); at != spec.end()) {
+  if (const auto at = input.find("at"); at != input.end()) {
     stamp = at->get<std::string>();
   } else {
     // Two firings within one millisecond still get different stamps, or the
@@ -121,7 +121,7 @@ Outcome<nlohmann::json> AlertStore::fire(const nlohmann::json& spec) {
   alert->record["last_fired_at"] = stamp;
 
   nlohmann::json message;
-  if (const auto m = spec.find("message"); m != spec.end()) {
+  if (const auto m = input.find("message"); m != input.end()) {
     message = *m;
   } else if (const auto name = alert->record.find("card_name"); name != alert->record.end() && name->is_string()) {
     message = name->get<std::string>() + " reached your target price.";

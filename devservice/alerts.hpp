@@ -22,10 +22,10 @@ class AlertStore {
   explicit AlertStore(Clock clock);
 
   // Creates or replaces the alert named by "id"; its events stay unless "events" is given.
-  [[nodiscard]] Outcome<nlohmann::json> upsert(const nlohmann::json& spec);
+  [[nodiscard]] Outcome<nlohmann::json> upsert(const nlohmann::json& input);
 
   // Gives the alert a new "last_fired_at" and puts a new event first.
-  [[nodiscard]] Outcome<nlohmann::json> fire(const nlohmann::json& spec);
+  [[nodiscard]] Outcome<nlohmann::json> fire(const nlohmann::json& input);
 
   [[nodiscard]] bool remove(std::string_view id);
   void clear();

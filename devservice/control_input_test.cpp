@@ -47,7 +47,7 @@ TEST(OAuthPathsTest, OpensTheChosenFamily) {
   EXPECT_FALSE(oauth_path_open(OAuthPaths::v1, "/oauth/authorize"));
 }
 
-TEST(FaultSpecTest, RefusesBadInputWithTheReason) {
+TEST(FaultInputTest, RefusesBadInputWithTheReason) {
   const std::pair<const char*, const char*> cases[] = {
       {R"("x")", "must be a JSON object"},
       {R"({"status":500})", "needs a path"},
@@ -67,7 +67,7 @@ TEST(FaultSpecTest, RefusesBadInputWithTheReason) {
   }
 }
 
-TEST(FaultSpecTest, WritesAJsonBodyAsText) {
+TEST(FaultInputTest, WritesAJsonBodyAsText) {
   const auto fault = parse_fault(json::parse(R"({"path":"/x","status":400,"body":{"error":"invalid_grant"}})"));
   ASSERT_TRUE(fault.ok());
   EXPECT_EQ(fault.value().body, R"({"error":"invalid_grant"})");
@@ -75,7 +75,7 @@ TEST(FaultSpecTest, WritesAJsonBodyAsText) {
   EXPECT_FALSE(fault.value().times);
 }
 
-TEST(AlertSpecTest, RefusesBadInputWithTheReason) {
+TEST(AlertInputTest, RefusesBadInputWithTheReason) {
   AlertStore store{system_clock()};
   const std::pair<const char*, const char*> cases[] = {
       {R"({"card_name":"x"})", "needs a non-empty text id"},
@@ -100,7 +100,7 @@ TEST(AlertSpecTest, RefusesBadInputWithTheReason) {
   EXPECT_FALSE(store.fire(json::parse(R"({"id":"a","when":"now"})")).ok());
 }
 
-TEST(ReleaseSpecTest, RefusesBadInputWithTheReason) {
+TEST(ReleasePlanTest, RefusesBadInputWithTheReason) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({})", "needs a version"},
       {R"({"version":"1.0/../x"})", "version must be"},
@@ -116,33 +116,33 @@ TEST(ReleaseSpecTest, RefusesBadInputWithTheReason) {
       {R"({"version":"1.1.0","mirror":"x"})", "unknown release member mirror"},
   };
   for (const auto& [input, reason] : cases) {
-    const auto spec = parse_release_spec(json::parse(input));
-    ASSERT_FALSE(spec.ok()) << input;
-    EXPECT_NE(spec.error().find(reason), std::string::npos) << input << " -> " << spec.error();
+    const auto plan = parse_release_plan(json::parse(input));
+    ASSERT_FALSE(plan.ok()) << input;
+    EXPECT_NE(plan.error().find(reason), std::string::npos) << input << " -> " << plan.error();
   }
 }
 
-TEST(ReleaseSpecTest, TrustedCommentCarriesTheSignedVersionAsATabSeparatedItem) {
-  auto spec = parse_release_spec(json::parse(R"({"version":"1.2.0"})"));
-  ASSERT_TRUE(spec.ok());
+TEST(ReleasePlanTest, TrustedCommentCarriesTheSignedVersionAsATabSeparatedItem) {
+  auto plan = parse_release_plan(json::parse(R"({"version":"1.2.0"})"));
+  ASSERT_TRUE(plan.ok());
   const TimePoint at{std::chrono::seconds(1700000000)};
-  EXPECT_EQ(trusted_comment_for(spec.value(), at),
+  EXPECT_EQ(trusted_comment_for(plan.value(), at),
             "timestamp:1700000000\tfile:Zenvaro_1.2.0_x64-setup.exe\tversion:1.2.0");
-  spec = parse_release_spec(json::parse(R"({"version":"1.2.0","signed_version":"v1.2.0"})"));
-  EXPECT_TRUE(trusted_comment_for(spec.value(), at).ends_with("\tversion:v1.2.0"));
-  spec = parse_release_spec(json::parse(R"({"version":"1.2.0","signed_version":null})"));
-  EXPECT_EQ(trusted_comment_for(spec.value(), at).find("version:"), std::string::npos);
+  plan = parse_release_plan(json::parse(R"({"version":"1.2.0","signed_version":"v1.2.0"})"));
+  EXPECT_TRUE(trusted_comment_for(plan.value(), at).ends_with("\tversion:v1.2.0"));
+  plan = parse_release_plan(json::parse(R"({"version":"1.2.0","signed_version":null})"));
+  EXPECT_EQ(trusted_comment_for(plan.value(), at).find("version:"), std::string::npos);
 }
 
-TEST(ReleaseSpecTest, GeneratedInstallersStartWithTheirFormatsMagic) {
-  auto spec = parse_release_spec(json::parse(R"({"version":"2.0.0","installer_size":100})"));
-  ASSERT_TRUE(spec.ok());
-  const std::string exe = generated_installer(spec.value());
+TEST(ReleasePlanTest, GeneratedInstallersStartWithTheirFormatsMagic) {
+  auto plan = parse_release_plan(json::parse(R"({"version":"2.0.0","installer_size":100})"));
+  ASSERT_TRUE(plan.ok());
+  const std::string exe = generated_installer(plan.value());
   EXPECT_EQ(exe.size(), 100u);
   EXPECT_TRUE(exe.starts_with("MZ"));
-  spec = parse_release_spec(json::parse(R"({"version":"2.0.0","installer":"msi"})"));
-  EXPECT_TRUE(generated_installer(spec.value()).starts_with(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
-  EXPECT_EQ(installer_file_name(spec.value()), "Zenvaro_2.0.0_x64_en-US.msi");
+  plan = parse_release_plan(json::parse(R"({"version":"2.0.0","installer":"msi"})"));
+  EXPECT_TRUE(generated_installer(plan.value()).starts_with(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
+  EXPECT_EQ(installer_file_name(plan.value()), "Zenvaro_2.0.0_x64_en-US.msi");
 }
 
 TEST(OptionsTest, ReadsTheSandboxCommandLine) {

@@ -122,10 +122,10 @@ void mount_faults_and_log(httplib::Server& server, Service& service) {
       return;
     }
     // One fault or an array of them; nothing is added unless all are valid.
-    const json specs = body->is_array() ? *body : json::array({*body});
+    const json inputs = body->is_array() ? *body : json::array({*body});
     std::vector<Fault> faults;
-    for (const json& spec : specs) {
-      auto fault = parse_fault(spec);
+    for (const json& input : inputs) {
+      auto fault = parse_fault(input);
       if (!fault) {
         bad_input(response, fault.error());
         return;
@@ -187,12 +187,12 @@ void mount_release_and_tokens(httplib::Server& server, Service& service) {
     if (!body) {
       return;
     }
-    const auto spec = parse_release_spec(*body);
-    if (!spec) {
-      bad_input(response, spec.error());
+    const auto plan = parse_release_plan(*body);
+    if (!plan) {
+      bad_input(response, plan.error());
       return;
     }
-    answer(response, service.releases.publish(spec.value()));
+    answer(response, service.releases.publish(plan.value()));
   });
   server.Delete("/release", [&service](const Request&, Response& response) {
     service.releases.clear();

@@ -15,13 +15,13 @@ std::optional<std::string> read_int(const nlohmann::json& value, std::string_vie
 
 }  // namespace
 
-Outcome<Fault> parse_fault(const nlohmann::json& spec) {
-  if (!spec.is_object()) {
+Outcome<Fault> parse_fault(const nlohmann::json& input) {
+  if (!input.is_object()) {
     return fail(std::string("a fault must be a JSON object"));
   }
   Fault fault;
   bool has_path = false;
-  for (const auto& [name, value] : spec.items()) {
+  for (const auto& [name, value] : input.items()) {
     std::optional<std::string> problem;
     if (name == "path") {
       if (!value.is_string() || !value.get<std::string>().starts_with("/")) {
@@ -69,7 +69,7 @@ Outcome<Fault> parse_fault(const nlohmann::json& spec) {
   if (fault.status == 0 && fault.delay_ms == 0) {
     return fail(std::string("a fault needs a status, a delay_ms, or both"));
   }
-  if (fault.status == 0 && spec.contains("body")) {
+  if (fault.status == 0 && input.contains("body")) {
     return fail(std::string("a body needs a status"));
   }
   return fault;

@@ -26,7 +26,7 @@ struct Fault {
 
 inline constexpr int max_fault_delay_ms = 120000;
 
-[[nodiscard]] Outcome<Fault> parse_fault(const nlohmann::json& spec);
+[[nodiscard]] Outcome<Fault> parse_fault(const nlohmann::json& input);
 [[nodiscard]] nlohmann::json fault_json(const Fault& fault);
 [[nodiscard]] bool fault_matches(const Fault& fault, std::string_view method, std::string_view path);
 

@@ -21,22 +21,22 @@ bool is_version_text(const std::string& text) {
   return true;
 }
 
-std::optional<std::string> read_member(ReleaseSpec& spec, const std::string& name, const nlohmann::json& value) {
+std::optional<std::string> read_member(ReleasePlan& plan, const std::string& name, const nlohmann::json& value) {
   if (name == "version") {
     if (!value.is_string() || !is_version_text(value.get<std::string>())) {
       return "version must be 1 to 64 characters of letters, digits, '.', '-', '+' or '_'";
     }
-    spec.version = value.get<std::string>();
+    plan.version = value.get<std::string>();
   } else if (name == "notes" || name == "pub_date") {
     if (!value.is_string() && !value.is_null()) {
       return name + " must be a text or null";
     }
-    (name == "notes" ? spec.notes : spec.pub_date) = value;
+    (name == "notes" ? plan.notes : plan.pub_date) = value;
   } else if (name == "installer") {
     if (value == "nsis") {
-      spec.kind = InstallerKind::nsis;
+      plan.kind = InstallerKind::nsis;
     } else if (value == "msi") {
-      spec.kind = InstallerKind::msi;
+      plan.kind = InstallerKind::msi;
     } else {
       return "installer must be \"nsis\" or \"msi\"";
     }
@@ -45,27 +45,27 @@ std::optional<std::string> read_member(ReleaseSpec& spec, const std::string& nam
     if (!bytes || bytes->empty()) {
       return "installer_base64 must be non-empty base64 text";
     }
-    spec.installer_bytes = std::move(*bytes);
+    plan.installer_bytes = std::move(*bytes);
   } else if (name == "installer_size") {
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() < 16 || value.get<std::uint64_t>() > 64u << 20) {
       return "installer_size must be an integer from 16 to 67108864";
     }
-    spec.installer_size = value.get<std::size_t>();
+    plan.installer_size = value.get<std::size_t>();
   } else if (name == "signed_version") {
     if (!value.is_string() && !value.is_null()) {
       return "signed_version must be a text or null";
     }
-    spec.signed_version = value.is_null() ? std::optional<std::string>{} : value.get<std::string>();
+    plan.signed_version = value.is_null() ? std::optional<std::string>{} : value.get<std::string>();
   } else if (name == "trusted_comment" || name == "signature") {
     if (!value.is_string()) {
       return name + " must be a text";
     }
-    (name == "signature" ? spec.signature : spec.trusted_comment) = value.get<std::string>();
+    (name == "signature" ? plan.signature : plan.trusted_comment) = value.get<std::string>();
   } else if (name == "layout") {
     if (value != "platforms" && value != "top_level") {
       return "layout must be \"platforms\" or \"top_level\"";
     }
-    spec.top_level = value == "top_level";
+    plan.top_level = value == "top_level";
   } else if (name == "platform_keys") {
     if (!value.is_array() || value.empty()) {
       return "platform_keys must be a non-empty array of texts";
@@ -77,12 +77,12 @@ std::optional<std::string> read_member(ReleaseSpec& spec, const std::string& nam
       }
       keys.push_back(key.get<std::string>());
     }
-    spec.platform_keys = std::move(keys);
+    plan.platform_keys = std::move(keys);
   } else if (name == "tamper") {
     if (!value.is_boolean()) {
       return "tamper must be true or false";
     }
-    spec.tamper = value.get<bool>();
+    plan.tamper = value.get<bool>();
   } else {
     return "unknown release member " + name;
   }
@@ -91,55 +91,55 @@ std::optional<std::string> read_member(ReleaseSpec& spec, const std::string& nam
 
 }  // namespace
 
-Outcome<ReleaseSpec> parse_release_spec(const nlohmann::json& json) {
+Outcome<ReleasePlan> parse_release_plan(const nlohmann::json& json) {
   if (!json.is_object()) {
     return fail(std::string("a release must be a JSON object"));
   }
-  ReleaseSpec spec;
+  ReleasePlan plan;
   for (const auto& [name, value] : json.items()) {
-    if (auto problem = read_member(spec, name, value)) {
+    if (auto problem = read_member(plan, name, value)) {
       return fail(std::move(*problem));
     }
   }
-  if (spec.version.empty()) {
+  if (plan.version.empty()) {
     return fail(std::string("a release needs a version"));
   }
-  if (spec.trusted_comment && spec.signed_version) {
+  if (plan.trusted_comment && plan.signed_version) {
     return fail(std::string("give trusted_comment or signed_version, not both"));
   }
-  if (spec.signature && (spec.trusted_comment || spec.signed_version)) {
+  if (plan.signature && (plan.trusted_comment || plan.signed_version)) {
     return fail(std::string("a given signature cannot be combined with trusted_comment or signed_version"));
   }
-  if (spec.top_level && spec.platform_keys) {
+  if (plan.top_level && plan.platform_keys) {
     return fail(std::string("platform_keys only apply to the platforms layout"));
   }
-  return spec;
+  return plan;
 }
 
-std::string installer_file_name(const ReleaseSpec& spec) {
-  return spec.kind == InstallerKind::msi ? "Zenvaro_" + spec.version + "_x64_en-US.msi"
-                                         : "Zenvaro_" + spec.version + "_x64-setup.exe";
+std::string installer_file_name(const ReleasePlan& plan) {
+  return plan.kind == InstallerKind::msi ? "Zenvaro_" + plan.version + "_x64_en-US.msi"
+                                         : "Zenvaro_" + plan.version + "_x64-setup.exe";
 }
 
-std::string generated_installer(const ReleaseSpec& spec) {
-  std::string bytes = spec.kind == InstallerKind::msi ? std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
+std::string generated_installer(const ReleasePlan& plan) {
+  std::string bytes = plan.kind == InstallerKind::msi ? std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
                                                       : std::string("MZ");
-  bytes += "\nZenvaro " + spec.version + " development installer\n";
+  bytes += "\nZenvaro " + plan.version + " development installer\n";
   std::size_t i = 0;
-  while (bytes.size() < spec.installer_size) {
+  while (bytes.size() < plan.installer_size) {
     bytes += static_cast<char>('a' + i++ % 26);
   }
-  bytes.resize(spec.installer_size);
+  bytes.resize(plan.installer_size);
   return bytes;
 }
 
-std::string trusted_comment_for(const ReleaseSpec& spec, TimePoint now) {
-  if (spec.trusted_comment) {
-    return *spec.trusted_comment;
+std::string trusted_comment_for(const ReleasePlan& plan, TimePoint now) {
+  if (plan.trusted_comment) {
+    return *plan.trusted_comment;
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  std::string comment = "timestamp:" + std::to_string(seconds) + "\tfile:" + installer_file_name(spec);
-  const std::optional<std::string> version = spec.signed_version ? *spec.signed_version : spec.version;
+  std::string comment = "timestamp:" + std::to_string(seconds) + "\tfile:" + installer_file_name(plan);
+  const std::optional<std::string> version = plan.signed_version ? *plan.signed_version : plan.version;
   if (version) {
     comment += "\tversion:" + *version;
   }
@@ -150,13 +150,13 @@ ReleaseStore::ReleaseStore(std::string host, std::filesystem::path state_dir, st
                            Clock clock)
     : host_(std::move(host)), state_dir_(std::move(state_dir)), signer_(std::move(signer)), clock_(std::move(clock)) {}
 
-Outcome<nlohmann::json> ReleaseStore::publish(const ReleaseSpec& spec) {
-  const std::string file_name = installer_file_name(spec);
-  std::string bytes = spec.installer_bytes ? *spec.installer_bytes : generated_installer(spec);
+Outcome<nlohmann::json> ReleaseStore::publish(const ReleasePlan& plan) {
+  const std::string file_name = installer_file_name(plan);
+  std::string bytes = plan.installer_bytes ? *plan.installer_bytes : generated_installer(plan);
 
   std::string signature;
-  if (spec.signature) {
-    signature = *spec.signature;
+  if (plan.signature) {
+    signature = *plan.signature;
   } else {
     if (!signer_) {
       return fail(std::string("signing needs --minisign-key (or give a signature)"));
@@ -169,29 +169,29 @@ Outcome<nlohmann::json> ReleaseStore::publish(const ReleaseSpec& spec) {
         return fail("cannot write " + file.string());
       }
     }
-    auto signed_text = signer_->sign(file, trusted_comment_for(spec, clock_()));
+    auto signed_text = signer_->sign(file, trusted_comment_for(plan, clock_()));
     if (!signed_text) {
       return fail(signed_text.error());
     }
     signature = base64_encode(signed_text.value());
   }
-  if (spec.tamper) {
+  if (plan.tamper) {
     bytes.back() = static_cast<char>(bytes.back() ^ 0x01);
   }
 
   const std::string url = "https://" + host_ + "/download/windows/" + file_name;
-  nlohmann::json manifest = {{"version", spec.version}};
-  if (spec.notes) {
-    manifest["notes"] = *spec.notes;
+  nlohmann::json manifest = {{"version", plan.version}};
+  if (plan.notes) {
+    manifest["notes"] = *plan.notes;
   }
-  manifest["pub_date"] = spec.pub_date ? *spec.pub_date : nlohmann::json(rfc3339(clock_()));
+  manifest["pub_date"] = plan.pub_date ? *plan.pub_date : nlohmann::json(rfc3339(clock_()));
   const nlohmann::json entry = {{"url", url}, {"signature", signature}};
-  if (spec.top_level) {
+  if (plan.top_level) {
     manifest.update(entry);
   } else {
-    const std::string kind = spec.kind == InstallerKind::msi ? "msi" : "nsis";
+    const std::string kind = plan.kind == InstallerKind::msi ? "msi" : "nsis";
     const std::vector<std::string> keys =
-        spec.platform_keys ? *spec.platform_keys : std::vector<std::string>{"windows-x86_64-" + kind, "windows-x86_64"};
+        plan.platform_keys ? *plan.platform_keys : std::vector<std::string>{"windows-x86_64-" + kind, "windows-x86_64"};
     nlohmann::json platforms = nlohmann::json::object();
     for (const std::string& key : keys) {
       platforms[key] = entry;

@@ -17,7 +17,7 @@ namespace zenvaro::devservice {
 enum class InstallerKind { nsis, msi };
 
 // What the control side asks to publish as the Windows release.
-struct ReleaseSpec {
+struct ReleasePlan {
   std::string version;
   std::optional<nlohmann::json> notes;     // text or null; absent when not given
   std::optional<nlohmann::json> pub_date;  // text or null; the publication time when not given
@@ -32,16 +32,16 @@ struct ReleaseSpec {
   std::optional<std::string> signature;
 };
 
-[[nodiscard]] Outcome<ReleaseSpec> parse_release_spec(const nlohmann::json& spec);
+[[nodiscard]] Outcome<ReleasePlan> parse_release_plan(const nlohmann::json& input);
 
-[[nodiscard]] std::string installer_file_name(const ReleaseSpec& spec);
+[[nodiscard]] std::string installer_file_name(const ReleasePlan& plan);
 
 // Installer bytes that pass the client's format check: "MZ" for an executable
 // installer, the compound-file signature for a Windows Installer package.
-[[nodiscard]] std::string generated_installer(const ReleaseSpec& spec);
+[[nodiscard]] std::string generated_installer(const ReleasePlan& plan);
 
-// "timestamp:<unix>\tfile:<name>\tversion:<v>", or as the spec overrides it.
-[[nodiscard]] std::string trusted_comment_for(const ReleaseSpec& spec, TimePoint now);
+// "timestamp:<unix>\tfile:<name>\tversion:<v>", or as the plan overrides it.
+[[nodiscard]] std::string trusted_comment_for(const ReleasePlan& plan, TimePoint now);
 
 struct PublishedRelease {
   nlohmann::json manifest;
@@ -55,7 +55,7 @@ class ReleaseStore {
  public:
   ReleaseStore(std::string host, std::filesystem::path state_dir, std::optional<MinisignSigner> signer, Clock clock);
 
-  [[nodiscard]] Outcome<nlohmann::json> publish(const ReleaseSpec& spec);
+  [[nodiscard]] Outcome<nlohmann::json> publish(const ReleasePlan& plan);
   [[nodiscard]] std::optional<PublishedRelease> current() const;
   void clear();
 

@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-Fault fault(const char* spec) { return parse_fault(json::parse(spec)).value(); }
+Fault fault(const char* text) { return parse_fault(json::parse(text)).value(); }
 
 TEST(FaultTableTest, ACountedFaultIsUsedUpAndAPersistentOneStays) {
   FaultTable table;

@@ -39,10 +39,10 @@ class UpdateSigningTest : public ::testing::Test {
     return ReleaseStore("zenvaro.test", state.path(), MinisignSigner(std::move(key)), system_clock());
   }
 
-  json publish(ReleaseStore& store, const char* spec_text) {
-    const auto spec = parse_release_spec(json::parse(spec_text));
-    EXPECT_TRUE(spec.ok()) << spec.error();
-    const auto manifest = store.publish(spec.value());
+  json publish(ReleaseStore& store, const char* plan_text) {
+    const auto plan = parse_release_plan(json::parse(plan_text));
+    EXPECT_TRUE(plan.ok()) << plan.error();
+    const auto manifest = store.publish(plan.value());
     EXPECT_TRUE(manifest.ok()) << manifest.error();
     return manifest.ok() ? manifest.value() : json();
   }
@@ -109,8 +109,8 @@ TEST_F(UpdateSigningTest, TopLevelLayoutForAWindowsInstallerPackage) {
 
 TEST_F(UpdateSigningTest, AMissingKeyIsReportedNotServed) {
   ReleaseStore store = store_with(keys.path() / "no-such-key");
-  const auto spec = parse_release_spec(json::parse(R"({"version":"1.2.0"})"));
-  const auto manifest = store.publish(spec.value());
+  const auto plan = parse_release_plan(json::parse(R"({"version":"1.2.0"})"));
+  const auto manifest = store.publish(plan.value());
   ASSERT_FALSE(manifest.ok());
   EXPECT_NE(manifest.error().find("minisign failed"), std::string::npos) << manifest.error();
   EXPECT_FALSE(store.current());
