@@ -10,11 +10,20 @@ sandbox=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Host PIDs of the processes in the PID namespace with inode number $1.
+# Host PIDs of the processes of the sandbox with folder $2 in the PID
+# namespace with inode number $1. Namespace inode numbers are reused at once,
+# possibly by a sandbox of a test running alongside; the folder, which is in
+# the environment or command line of every process the sandbox starts, is not.
 namespace_pids() {
+  local pid
   # Processes may end between the glob and stat.
   { stat -L -c '%i %n' /proc/[0-9]*/ns/pid 2>/dev/null || true; } |
-    awk -v inode="$1" '$1 == inode { split($2, path, "/"); print path[3] }'
+    awk -v inode="$1" '$1 == inode { split($2, path, "/"); print path[3] }' |
+    while read -r pid; do
+      if grep -qsaF -- "$2" "/proc/$pid/environ" "/proc/$pid/cmdline"; then
+        echo "$pid"
+      fi
+    done
 }
 
 # Written inside the sandbox: its PID namespace, its folder, and the names of
@@ -32,7 +41,7 @@ expect_helpers_ran() {
 
 expect_all_gone() {
   local dir=$1 what=$2 left
-  left=$(namespace_pids "$(cat "$dir/ns")")
+  left=$(namespace_pids "$(cat "$dir/ns")" "$(cat "$dir/dir")")
   [[ -z $left ]] || fail "$what: processes left in the namespace: $left"
   [[ ! -e $(cat "$dir/dir") ]] || fail "$what: sandbox folder left behind"
 }
@@ -73,7 +82,7 @@ for interruption in "${interruptions[@]}"; do
   "$sandbox" --no-service -- bash -c "$record; $command" "$dir" &
   sandbox_pid=$!
   wait_until 30 "sandbox started for $what" test -s "$dir/comms"
-  mapfile -t started < <(namespace_pids "$(cat "$dir/ns")")
+  mapfile -t started < <(namespace_pids "$(cat "$dir/ns")" "$(cat "$dir/dir")")
   ((${#started[@]} >= 6)) || fail "expected the helpers and the command, found ${started[*]}"
   kill -s "$signal" "$sandbox_pid"
   sandbox_gone() {
