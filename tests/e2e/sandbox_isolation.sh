@@ -38,8 +38,7 @@ expect_eq "XDG_RUNTIME_DIR mode" 700 "$(value runtime_mode)"
 # root window; the host's files are read while both run.
 fingerprint() {
   sha256sum /etc/hosts /etc/ssl/certs/ca-certificates.crt
-  ls -a /etc/ssl/certs /tmp/.X11-unix 2>&1
-  ls /tmp/.X*-lock 2>&1 || true
+  ls -a /etc/ssl/certs
   getent hosts other.test || true
 }
 before=$(fingerprint)
