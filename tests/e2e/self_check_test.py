@@ -8,7 +8,7 @@ import subprocess
 import time
 
 from window_harness import (HOST, browser_log, check, config_dir, control, page_requests,
-                            run_scenarios, wait_for)
+                            requests, run_scenarios, wait_for)
 
 LABELS = [
     "launcher opens https://%s/" % HOST,
@@ -118,6 +118,10 @@ def beside_a_normal_instance(start):
     # instead of handing over to the running instance.
     check(process.returncode == 0, "the self-check beside a normal instance exits %d" % process.returncode)
     check(normal.process.poll() is None, "the normal instance still runs")
+    # A hand-over to the running instance would also exit 0; the checks' own
+    # requests show that the run really happened.
+    check([r for r in requests("/v1/auth/providers") if r["method"] == "GET"], "the checks ran")
+    check(page_requests("/signin"), "the self-check window loaded /signin")
 
 
 if __name__ == "__main__":
