@@ -1,12 +1,11 @@
-#include <memory>
+// The application around the windows: uniqueness on the session bus, the
+// command lines of the first and of later launches, the event loop and how
+// it ends.
+
 #include <vector>
 
 #include "config/config.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
-
-// The application around the windows: uniqueness on the session bus, the
-// command lines of the first and of later launches, the event loop and how
-// it ends.
 
 namespace zenvaro::shell::gtk {
 namespace {
