@@ -33,7 +33,8 @@ net::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
           return;
         }
         std::unique_lock lock(state->mutex);
-        // Free only when nobody queues: waiters keep their turn.
+        // The lock is never free while anyone queues (release hands it straight
+        // on), so taking a free lock cannot overtake a waiter.
         if (!state->held) {
           state->held = true;
           lock.unlock();
@@ -60,8 +61,8 @@ void AsyncMutex::release(const std::shared_ptr<State>& state) {
     return;
   }
   lock.unlock();
-  // The lock passes straight to the next waiter; it is never free in between,
-  // so a newcomer cannot overtake the queue.
+  // Should the handler never run (its context destroyed first), this guard
+  // dies with it and passes the lock on.
   next->waiter->complete({}, Guard(state));
 }
 

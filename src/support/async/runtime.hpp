@@ -3,6 +3,10 @@
 // The asynchronous runtime: one io_context run by a small pool of worker
 // threads carries every task, and a separate pool takes blocking calls so
 // they never hold up a worker (see run_blocking.hpp).
+//
+// Like a socket or a timer, an object that tasks may be waiting on (an
+// AsyncMutex, OneShot or BoundedQueue with parked waiters) must be destroyed
+// before the runtime whose executor those tasks run on.
 
 #include <cstddef>
 #include <exception>
