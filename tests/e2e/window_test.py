@@ -130,7 +130,17 @@ def quit_saves_placement(start):
     check("1000x700" in geometry, "restored size: " + geometry)
 
 
+def start_up_failure(start):
+    del start
+    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    process = subprocess.run([os.environ["ZENVARO_BINARY"]], env=environment, capture_output=True, text=True,
+                             timeout=30)
+    check(process.returncode != 0, "a start without a display fails")
+    check(process.stderr.startswith("Zenvaro failed to start: "), "the reason on stderr: %r" % process.stderr)
+
+
 if __name__ == "__main__":
+    os.environ["ZENVARO_BINARY"] = __import__("sys").argv[2]
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
         "launcher_retry": launcher_waits_for_the_service,
@@ -139,4 +149,5 @@ if __name__ == "__main__":
         "provider_notice": provider_notice,
         "deep_links": deep_links,
         "quit": quit_saves_placement,
+        "start_up_failure": start_up_failure,
     })

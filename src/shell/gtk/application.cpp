@@ -52,15 +52,16 @@ RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks 
   application_.reset(G_APPLICATION(gtk_application_new(options_.app_id.c_str(), flags)));
   connect_signal(application_.get(), "command-line", &command_line_cb, this);
 
+  // Registering as the first instance starts GTK, which ends the process
+  // on its own when there is no display; check first so that the failure is
+  // reported like any other start-up failure.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return RunResult{1, "cannot open the display"};
+  }
   ErrorSlot error;
   if (!g_application_register(application_.get(), nullptr, error.out())) {
     const GErrorPtr failure = error.take();
     return RunResult{1, std::string("cannot register the application: ") + failure->message};
-  }
-  // Only the first instance opens windows; a later one merely hands over
-  // its command line and needs no display.
-  if (!g_application_get_is_remote(application_.get()) && !gtk_init_check(nullptr, nullptr)) {
-    return RunResult{1, "cannot open the display"};
   }
   if (GtkSettings* settings = gtk_settings_get_default()) {
     // A dark menu bar over the dark page: nothing light shows around it.
