@@ -57,6 +57,10 @@ class Runner {
   void add_check(std::string name, bool pass, json detail) {
     checks_.push_back(CheckRecord{std::move(name), pass, std::move(detail)});
   }
+  // Sends the page to `address`, then passes when the newest navigation
+  // decision for `prefix` is of `kind`.
+  net::awaitable<void> navigation_check(std::string label, const std::string& address, const std::string& prefix,
+                                        const char* kind);
   void write_report();
 
   app::AppState& state_;
@@ -170,24 +174,13 @@ net::awaitable<int> Runner::run() {
                         (*apple)["browser-sign-in"].value("return_to", json()) == "/collection";
   add_check("Apple button -> browser sign-in (not in the window)", apple_ok, or_null(apple));
 
-  run_script(set_location_script(outside_address));
-  co_await async::sleep_for(settle_after_script);
-  const auto outside = decision("navigation", outside_address);
-  add_check("other sites -> default browser", decision_has(outside, "external"), or_null(outside));
-
+  co_await navigation_check("other sites -> default browser", outside_address, outside_address, "external");
   const std::string google = std::string("https://") + google_sign_in_host;
-  run_script(set_location_script(google + "/o/oauth2/v2/auth?client_id=x"));
-  co_await async::sleep_for(settle_after_script);
-  const auto google_decision = decision("navigation", google + "/");
-  add_check("Google's sign-in page never loads in the window", decision_has(google_decision, "provider-page"),
-            or_null(google_decision));
-
+  co_await navigation_check("Google's sign-in page never loads in the window",
+                            google + "/o/oauth2/v2/auth?client_id=x", google + "/", "provider-page");
   const std::string checkout = std::string("https://") + checkout_host;
-  run_script(set_location_script(checkout + "/c/pay/cs_test_smoke"));
-  co_await async::sleep_for(settle_after_script);
-  const auto checkout_decision = decision("navigation", checkout + "/");
-  add_check("Stripe Checkout -> default browser", decision_has(checkout_decision, "checkout"),
-            or_null(checkout_decision));
+  co_await navigation_check("Stripe Checkout -> default browser", checkout + "/c/pay/cs_test_smoke",
+                            checkout + "/", "checkout");
 
   run_script("location.href = 'file:///etc/hosts'");
   co_await async::sleep_for(settle_after_file);
@@ -214,6 +207,14 @@ net::awaitable<int> Runner::run() {
 
   write_report();
   co_return all_passed(checks_) ? 0 : 1;
+}
+
+net::awaitable<void> Runner::navigation_check(std::string label, const std::string& address,
+                                              const std::string& prefix, const char* kind) {
+  run_script(set_location_script(address));
+  co_await async::sleep_for(settle_after_script);
+  const auto seen = decision("navigation", prefix);
+  add_check(std::move(label), decision_has(seen, kind), or_null(seen));
 }
 
 void Runner::write_report() {

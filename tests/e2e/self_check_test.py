@@ -125,7 +125,6 @@ def beside_a_normal_instance(start):
 
 
 if __name__ == "__main__":
-    os.environ["ZENVARO_BINARY"] = __import__("sys").argv[2]
     run_scenarios({
         "all_pass": all_checks_pass,
         "email_closed": email_sign_in_closed,

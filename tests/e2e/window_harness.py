@@ -123,6 +123,7 @@ class App:
 def run_scenarios(scenarios):
     """Runs the scenario named on the command line: window_test.py NAME BINARY."""
     name, binary = sys.argv[1], sys.argv[2]
+    os.environ["ZENVARO_BINARY"] = binary
     apps = []
 
     def start(*arguments):

@@ -140,7 +140,6 @@ def start_up_failure(start):
 
 
 if __name__ == "__main__":
-    os.environ["ZENVARO_BINARY"] = __import__("sys").argv[2]
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
         "launcher_retry": launcher_waits_for_the_service,
