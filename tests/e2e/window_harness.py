@@ -78,6 +78,20 @@ def press_keys(window, keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
 
 
+def neon_pixels():
+    """How many pixels of the screen show the launcher's neon (#3df5ff): the
+    mark's glow alone gives a few hundred, the "Try again" button thousands."""
+    shot = os.path.join(os.environ["ZENVARO_SANDBOX"], "screen.png")
+    subprocess.run(["import", "-window", "root", shot], check=True, capture_output=True)
+    counted = subprocess.run(["convert", shot, "-fill", "black", "+opaque", "#3df5ff", "-fill", "white",
+                              "-opaque", "#3df5ff", "-format", "%[fx:mean*w*h]", "info:"],
+                             check=True, capture_output=True, text=True)
+    return int(float(counted.stdout))
+
+
+RETRY_BUTTON_PIXELS = 2500
+
+
 def config_dir():
     base = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.environ["HOME"], ".config")
     return os.path.join(base, "app.zenvaro.desktop")

@@ -7,8 +7,8 @@ import os
 import subprocess
 import time
 
-from window_harness import (ORIGIN, TOKEN, browser_log, check, config_dir, control,
-                            page_requests, press_keys, requests, run_scenarios, serve_page, wait_for)
+from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, browser_log, check, config_dir, control,
+                            neon_pixels, page_requests, press_keys, requests, run_scenarios, serve_page, wait_for)
 
 
 def land_on_home(start):
@@ -33,7 +33,7 @@ def launcher_waits_for_the_service(start):
     started = time.monotonic()
     app = start()
     app.window()
-    time.sleep(3)
+    wait_for("the launcher's Try again button", 8, lambda: neon_pixels() > RETRY_BUTTON_PIXELS, 0.5)
     check(not page_requests("/"), "no page while the service is down")
     control("POST", "/up")
     # The launcher retries 15 s after its failed attempt.
@@ -46,6 +46,10 @@ def launcher_gives_up_on_a_stalled_probe(start):
     start()
     wait_for("the first probe", 30, lambda: requests("/health"))
     first = time.monotonic()
+    check(neon_pixels() < RETRY_BUTTON_PIXELS, "no button while the probe is in flight")
+    wait_for("the Try again button after the probe's time limit", 11,
+             lambda: neon_pixels() > RETRY_BUTTON_PIXELS, 0.5)
+    check(time.monotonic() - first >= 7, "the button waits for the 8 s limit")
     # 8 s abort + 15 s retry timer: the second probe comes about 23 s later.
     wait_for("the second probe", 35, lambda: len(requests("/health")) >= 2, 0.2)
     gap = time.monotonic() - first
