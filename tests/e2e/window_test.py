@@ -69,7 +69,7 @@ def navigation_policy(start):
         "location.href = 'http://127.0.0.1:9/'",
         "window.open('/about')",
     ]
-    script = "const steps = %s; steps.forEach((s, i) => setTimeout(() => eval(s), 400 * i));" % json.dumps(steps)
+    script = "const steps = %s; steps.forEach((s, i) => setTimeout(() => eval(s), 700 * i));" % json.dumps(steps)
     serve_page("/e2e/actions", "Actions", script)
     second = start("zenvaro://e2e/actions")
     check(second.wait_exit(20) == 0, "a second launch hands over and exits 0")
