@@ -134,6 +134,24 @@ def quit_saves_placement(start):
     check("1000x700" in geometry, "restored size: " + geometry)
 
 
+def back_never_returns_to_the_launcher(start):
+    app = land_on_home(start)
+    window = app.window()
+
+    def title():
+        return subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+    home_title = wait_for("the home page's title", 30, lambda: title() if title() != "Zenvaro" else None)
+    start("zenvaro://sets").wait_exit(20)
+    wait_for("the sets page", 30, lambda: title() not in ("Zenvaro", home_title))
+    app.key("alt+v")
+    app.key("b")
+    wait_for("View > Back to the home page", 15, lambda: title() == home_title)
+    app.key("alt+v")
+    app.key("b")
+    time.sleep(2)
+    check(title() == home_title, "Back stays on the home page, saw %r" % title())
+
+
 def start_up_failure(start):
     del start
     environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -152,5 +170,6 @@ if __name__ == "__main__":
         "provider_notice": provider_notice,
         "deep_links": deep_links,
         "quit": quit_saves_placement,
+        "back": back_never_returns_to_the_launcher,
         "start_up_failure": start_up_failure,
     })
