@@ -152,6 +152,21 @@ def back_never_returns_to_the_launcher(start):
     check(title() == home_title, "Back stays on the home page, saw %r" % title())
 
 
+def full_screen_toggles(start):
+    app = land_on_home(start)
+    window = app.window()
+
+    def size():
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
+        return geometry.split("Geometry:")[1].split()[0] if "Geometry:" in geometry else ""
+    screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True).stdout.split()
+    normal = wait_for("the window's size", 10, size)
+    app.key("F11")
+    wait_for("full screen", 10, lambda: size() == "x".join(screen))
+    app.key("F11")
+    wait_for("back to the normal size", 10, lambda: size() == normal)
+
+
 def start_up_failure(start):
     del start
     environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -171,5 +186,6 @@ if __name__ == "__main__":
         "deep_links": deep_links,
         "quit": quit_saves_placement,
         "back": back_never_returns_to_the_launcher,
+        "fullscreen": full_screen_toggles,
         "start_up_failure": start_up_failure,
     })
