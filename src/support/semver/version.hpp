@@ -1,7 +1,7 @@
 #pragma once
 
-// Semantic versions as defined by Semantic Versioning 2.0.0
-// (https://semver.org/spec/v2.0.0.html). Parsing is strict: no "v" prefix,
+// Semantic versions as defined by Semantic Versioning 2.0.0 (semver.org).
+// Parsing is strict: no "v" prefix,
 // no surrounding whitespace, no leading zeros in numeric identifiers.
 
 #include <compare>

@@ -1,7 +1,7 @@
 #pragma once
 
 // A URL record and parser following the WHATWG URL Standard
-// (https://url.spec.whatwg.org/). Parsing never throws: a failure is an
+// (url.whatwg.org). Parsing never throws: a failure is an
 // empty optional.
 
 #include <cstdint>
