@@ -91,13 +91,22 @@ void authorize_decision(Service& service, const Request& request, Response& resp
   }
 }
 
-void token(Service& service, const Request& request, Response& response) {
+// The form of a token-endpoint request on an open path; otherwise the
+// answer is written and nothing comes back.
+std::optional<FormFields> endpoint_form(Service& service, const Request& request, Response& response) {
   if (closed(service, request, response)) {
-    return;
+    return std::nullopt;
   }
-  const auto form = form_body(request);
+  auto form = form_body(request);
   if (!form) {
     write_json(response, json_error(400, "invalid_request", "the body must be application/x-www-form-urlencoded"));
+  }
+  return form;
+}
+
+void token(Service& service, const Request& request, Response& response) {
+  const auto form = endpoint_form(service, request, response);
+  if (!form) {
     return;
   }
   const auto lifetime = std::chrono::seconds(service.settings.get().token_lifetime_seconds);
@@ -106,12 +115,8 @@ void token(Service& service, const Request& request, Response& response) {
 }
 
 void revoke(Service& service, const Request& request, Response& response) {
-  if (closed(service, request, response)) {
-    return;
-  }
-  const auto form = form_body(request);
+  const auto form = endpoint_form(service, request, response);
   if (!form) {
-    write_json(response, json_error(400, "invalid_request", "the body must be application/x-www-form-urlencoded"));
     return;
   }
   write_json(response, answer_revoke_request(service.grants, *form));

@@ -58,10 +58,7 @@ NavDecision classify_service(const url::Url& address) {
 
 NavDecision classify_web(const url::Url& address) {
   if (!address.host()) return just(NavKind::block);
-  std::string host = *address.host();
-  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  });
+  const std::string host = ascii_lower(*address.host());
   if (host == config::service_host || host == config::www_service_host()) {
     return classify_service(address);
   }

@@ -12,14 +12,6 @@ namespace {
 constexpr std::array<std::string_view, 8> reserved_first_segments = {
     "auth", "oauth", "admin", "v1", "dev", "_app", "api", "download"};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  });
-  return out;
-}
-
 // True for C0 controls, DEL and the C1 controls U+0080..U+009F (encoded in
 // UTF-8 as C2 80..C2 9F).
 bool has_control_character(std::string_view text) {
@@ -35,6 +27,14 @@ bool has_control_character(std::string_view text) {
 }
 
 }  // namespace
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  });
+  return out;
+}
 
 bool is_service_url(const url::Url& address) {
   if (address.scheme() != "https" || address.port().has_value() || !address.host()) return false;

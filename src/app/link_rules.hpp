@@ -15,6 +15,9 @@ namespace zenvaro::app {
 // https, no explicit port, host exactly the service host or its www. form.
 [[nodiscard]] bool is_service_url(const url::Url& address);
 
+// Lower-cases ASCII letters only; everything else stays as it is.
+[[nodiscard]] std::string ascii_lower(std::string_view text);
+
 // `host` must already be lower-cased by the caller.
 [[nodiscard]] bool is_loopback_host(std::string_view host);
 

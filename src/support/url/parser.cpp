@@ -123,6 +123,19 @@ void Parser::shorten_path() {
   }
 }
 
+bool Parser::begin_query_or_fragment(int c) {
+  if (c == '?') {
+    url_.query_.emplace();
+    state_ = State::query;
+  } else if (c == '#') {
+    url_.fragment_.emplace();
+    state_ = State::fragment;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Parser::copy_authority_from_base() {
   url_.username_ = base_->username_;
   url_.password_ = base_->password_;
@@ -245,13 +258,7 @@ Parser::Step Parser::relative_state(int c) {
   copy_authority_from_base();
   url_.path_ = base_->path_;
   url_.query_ = base_->query_;
-  if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::query;
-  } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::fragment;
-  } else if (c != kEof) {
+  if (!begin_query_or_fragment(c) && c != kEof) {
     url_.query_.reset();
     shorten_path();
     state_ = State::path;

@@ -79,6 +79,8 @@ class Parser {
   void set_scheme(std::string scheme);
   void shorten_path();
   void copy_authority_from_base();
+  // At "?" or "#": start an empty query or fragment and move to its state.
+  bool begin_query_or_fragment(int c);
 
   // One member per state; each gets the current code point or kEof.
   Step scheme_start_state(int c);

@@ -18,13 +18,7 @@ Parser::Step Parser::file_state(int c) {
     url_.host_ = base_->host_;
     url_.path_ = base_->path_;
     url_.query_ = base_->query_;
-    if (c == '?') {
-      url_.query_.emplace();
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment_.emplace();
-      state_ = State::fragment;
-    } else if (c != kEof) {
+    if (!begin_query_or_fragment(c) && c != kEof) {
       url_.query_.reset();
       // A relative reference that starts with a drive letter replaces the path.
       if (!checkers::starts_with_windows_drive_letter(rest())) {
@@ -66,13 +60,12 @@ Parser::Step Parser::path_start_state(int c) {
     if (c != '/' && c != '\\') {
       --pointer_;
     }
-  } else if (!state_override_ && c == '?') {
-    url_.query_.emplace();
-    state_ = State::query;
-  } else if (!state_override_ && c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::fragment;
-  } else if (c != kEof) {
+    return Step::next;
+  }
+  if (!state_override_ && begin_query_or_fragment(c)) {
+    return Step::next;
+  }
+  if (c != kEof) {
     state_ = State::path;
     if (c != '/') {
       --pointer_;
@@ -102,13 +95,7 @@ Parser::Step Parser::path_state(int c) {
       url_.path_.push_back(std::move(buffer_));
     }
     buffer_.clear();
-    if (c == '?') {
-      url_.query_.emplace();
-      state_ = State::query;
-    } else if (c == '#') {
-      url_.fragment_.emplace();
-      state_ = State::fragment;
-    }
+    begin_query_or_fragment(c);
     return Step::next;
   }
   // Take the whole run up to the next delimiter at once.
@@ -132,13 +119,7 @@ Parser::Step Parser::opaque_path_state(int c) {
     // serializes the same once its query and fragment are gone.
     auto& path = *url_.opaque_path_;
     path.erase(path.find_last_not_of(' ') + 1);
-    if (c == '?') {
-      url_.query_.emplace();
-      state_ = State::query;
-    } else {
-      url_.fragment_.emplace();
-      state_ = State::fragment;
-    }
+    begin_query_or_fragment(c);
   } else if (c != kEof) {
     const std::string_view text = rest();
     std::size_t length = 1;
