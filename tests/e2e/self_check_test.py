@@ -40,6 +40,8 @@ def run_self_check(binary, report, seconds=300):
     environment = dict(os.environ, ZENVARO_SMOKE=report)
     started = time.monotonic()
     process = subprocess.run([binary], env=environment, capture_output=True, text=True, timeout=seconds)
+    check(os.path.exists(report), "no report; the run exited %d after %.1f s: %s"
+          % (process.returncode, time.monotonic() - started, process.stderr[-2000:]))
     return process.returncode, time.monotonic() - started
 
 
