@@ -1,0 +1,19 @@
+# Build settings shared by scripts/test and scripts/stress-selfcheck.
+# Needs $root (the checkout).
+
+# Sanitizer settings at run time. The program ends through exit() with GTK's
+# and WebKit's process-wide allocations still held, so leak checking is for
+# the unit tests only.
+ZENVARO_ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
+ZENVARO_UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+ZENVARO_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+# zenvaro_configure BUILD-DIR [CMAKE-ARGS...]: the tests' settings, built
+# optimised as released, against the development host.
+zenvaro_configure() {
+  local build=$1
+  shift
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+    -DZENVARO_SERVICE_HOST=zenvaro.test "$@" >/dev/null
+}
