@@ -42,8 +42,10 @@ net::awaitable<HeadRead> read_head(tcp::socket socket) {
       read.failed = true;
       break;
     }
-    // The end may straddle two reads, so look back over the last three bytes too.
-    const std::size_t from = filled - count >= head_end.size() - 1 ? filled - count - (head_end.size() - 1) : 0;
+    // The end may straddle two reads: look from just before the new bytes.
+    const std::size_t look_back = head_end.size() - 1;
+    const std::size_t new_from = filled - count;
+    const std::size_t from = new_from > look_back ? new_from - look_back : 0;
     if (std::string_view(read.head).substr(from, filled - from).find(head_end) != std::string_view::npos) break;
   }
   read.head.resize(filled);

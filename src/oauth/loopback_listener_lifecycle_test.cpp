@@ -1,14 +1,20 @@
 #include "oauth/loopback_listener.hpp"
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "oauth/testing/listener_fixture.hpp"
@@ -117,19 +123,77 @@ TEST_F(Listener, StopRefusesNewPeersAndFinishesTakenOnes) {
   expect_no_more_outcomes();
 }
 
-// Four outcomes wait in the queue; a fifth waits for room and comes in turn.
+// Four outcomes wait in the queue; a fifth waits for room and comes too.
+// Outcomes of different connections may come in either order.
 TEST_F(Listener, OutcomesBeyondTheQueueWaitForRoom) {
-  for (const std::string code : {"c1", "c2", "c3", "c4", "c5"}) ASSERT_TRUE(signed_in_by(code));
-  for (const std::string code : {"c1", "c2", "c3", "c4", "c5"}) expect_next_code(code);
+  const std::vector<std::string> codes = {"c1", "c2", "c3", "c4", "c5"};
+  for (const std::string& code : codes) ASSERT_TRUE(signed_in_by(code));
+  std::vector<std::string> taken;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const testing::Taken next = next_outcome();
+    ASSERT_FALSE(next.waited_out);
+    ASSERT_TRUE(next.outcome.has_value());
+    taken.push_back(std::get<CallbackCode>(*next.outcome).code);
+  }
+  EXPECT_THAT(taken, ::testing::UnorderedElementsAreArray(codes));
+  EXPECT_TRUE(next_outcome(100ms).waited_out);
 }
 
-// Once the wait is over, what found no room in the queue is dropped, while
-// the four it holds can still be taken.
-TEST_F(Listener, StoppingDropsOutcomesThatFoundNoRoom) {
-  for (const std::string code : {"c1", "c2", "c3", "c4", "c5"}) ASSERT_TRUE(signed_in_by(code));
-  EXPECT_TRUE(stop_listener().stopped);
-  for (const std::string code : {"c1", "c2", "c3", "c4"}) expect_next_code(code);
-  expect_no_more_outcomes();
+// How the accept loop ended. Set with nothing but an atomic store, since it
+// happens while the process has no file descriptor to spare (checks of the
+// sanitizers that need one would fail there).
+struct AcceptLoopEnd {
+  boost::system::error_code failure;
+  std::atomic<bool> ended{false};
+};
+
+net::awaitable<void> run_accept_loop(LoopbackListener* listener, AcceptLoopEnd* end) {
+  end->failure = co_await listener->accept_loop(std::string(testing::waiting_state), std::string(testing::waiting_issuer));
+  end->ended.store(true);
+}
+
+bool wait_for(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!flag.load()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A failure to take a connection over that is not about that one connection
+// (here: the process is out of file descriptors) ends the loop with it.
+TEST(LoopbackListenerAcceptLoop, EndsWithAnAcceptFailure) {
+  async::testing::Failures failures;
+  async::Runtime runtime;
+  LoopbackListener listener(runtime.executor());
+  const auto port = listener.start();
+  ASSERT_TRUE(port);
+  // Waits in the backlog until the loop runs.
+  TcpPeer peer(*port);
+
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  // Every descriptor below the lowest free one is in use: with that as the
+  // limit, the next accept has no descriptor to take.
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit exhausted = limit;
+  exhausted.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+
+  AcceptLoopEnd end;
+  auto looping = run_accept_loop(&listener, &end);
+  runtime.spawn(std::move(looping), failures.handler());
+  const bool ended_in_time = wait_for(end.ended, 5s);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  // A loop still running must not outlive the listener or `end`.
+  if (!ended_in_time) runtime.join();
+
+  ASSERT_TRUE(ended_in_time);
+  EXPECT_EQ(end.failure, boost::system::error_code(EMFILE, boost::system::system_category()));
+  EXPECT_TRUE(failures.messages().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "oauth/loopback_listener.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -182,8 +183,8 @@ const std::vector<Request> requests = {
 
 class ListenerAnswers : public ListenerFixture, public ::testing::WithParamInterface<Request> {};
 
-// Each request gets its answer byte for byte and hands over at most its own
-// outcome: a valid callback sent next is still taken, and its code comes next.
+// Each request gets its answer byte for byte and hands over its own outcome
+// and no other: a valid callback sent next is still taken as well.
 TEST_P(ListenerAnswers, ByteForByteAndKeepsWaiting) {
   const Request& request = GetParam();
   const std::string answer = exchange(port_, request.chunks, request.end_sending);
@@ -191,14 +192,18 @@ TEST_P(ListenerAnswers, ByteForByteAndKeepsWaiting) {
   expect_consistent_length(answer);
 
   EXPECT_EQ(exchange(port_, {get(callback + "&code=next")}), expected_answer(Page::signed_in));
-  if (request.outcome) {
-    const testing::Taken taken = next_outcome();
-    ASSERT_FALSE(taken.waited_out);
-    EXPECT_EQ(taken.outcome, request.outcome);
+  // Outcomes of different connections may come in either order.
+  std::vector<CallbackOutcome> expected = {code("next")};
+  if (request.outcome) expected.push_back(*request.outcome);
+  std::vector<CallbackOutcome> taken;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const testing::Taken next = next_outcome();
+    ASSERT_FALSE(next.waited_out) << "an outcome is missing";
+    ASSERT_TRUE(next.outcome.has_value());
+    taken.push_back(*next.outcome);
   }
-  const testing::Taken next = next_outcome();
-  ASSERT_FALSE(next.waited_out);
-  EXPECT_EQ(next.outcome, std::optional(code("next")));
+  EXPECT_THAT(taken, ::testing::UnorderedElementsAreArray(expected));
+  EXPECT_TRUE(next_outcome(100ms).waited_out) << "an outcome too many";
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, ListenerAnswers, ::testing::ValuesIn(requests),
