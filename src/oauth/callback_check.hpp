@@ -4,6 +4,7 @@
 // browser sign-in (RFC 8252 loopback redirect): is it the waiting sign-in's
 // callback, and what did the authorization server send back?
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>

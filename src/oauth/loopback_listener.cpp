@@ -12,11 +12,7 @@
 
 namespace zenvaro::oauth {
 
-namespace {
-
 using net::ip::tcp;
-
-}  // namespace
 
 LoopbackListener::LoopbackListener(net::any_io_executor executor) : acceptor_(std::move(executor)) {}
 

@@ -8,7 +8,9 @@
 //   LoopbackListener listener(runtime.executor());
 //   auto port = listener.start();               // or the system's error
 //   ... open the browser at the redirect URI with *port ...
-//   auto first = co_await first_of(listener.accept_loop(state, issuer), listener.next_outcome(), ...);
+//   auto accepting = listener.accept_loop(state, issuer);
+//   auto outcome = listener.next_outcome();
+//   auto first = co_await first_of(std::move(accepting), std::move(outcome), ...);
 //   listener.stop();
 //
 // Every method but next_outcome() is called from one task at a time (the
