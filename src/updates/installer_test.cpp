@@ -20,8 +20,9 @@ TEST(Installer, RecognisedByItsFirstBytes) {
   EXPECT_EQ(installer_kind("MZ\x90").value(), InstallerKind::executable);
   EXPECT_EQ(installer_kind(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12)).value(),
             InstallerKind::windows_installer);
-  for (const std::string bytes : {"", "M", "ZM", "mz", "\x7f" "ELF", "#!/bin/sh\n",
-                                  std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7)}) {
+  const std::vector<std::string> refused = {"", "M", "ZM", "mz", "\x7f" "ELF", "#!/bin/sh\n",
+                                           std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7)};
+  for (const std::string& bytes : refused) {
     const auto kind = installer_kind(bytes);
     ASSERT_FALSE(kind.ok()) << bytes;
     EXPECT_TRUE(kind.failure().description.starts_with("invalid installer format")) << kind.failure().description;

@@ -182,11 +182,15 @@ TEST(MinisignFiles, MalformedKeysAndSignaturesAreRefusedWithAReason) {
 }
 
 TEST(MinisignFiles, KeyIdIsPrintedAsTheToolPrintsIt) {
-  const auto key = read_minisign_public_key(
-      base64_of("untrusted comment: minisign public key 43C3B1B010AA5493\n"
-                "RWQTVKoQsLHDQx2nnKn0ayuKxahd73CK1O0Z1xaYmSvfWAF8NQhGNGPZ\n"));
+  // The tool names the key id in the public key file's untrusted comment.
+  const std::string encoded = keys().release.public_key();
+  const auto file = encoding::base64_decode(encoded);
+  const std::string text(file->begin(), file->end());
+  const std::string prefix = "untrusted comment: minisign public key ";
+  ASSERT_TRUE(text.starts_with(prefix));
+  const auto key = read_minisign_public_key(encoded);
   ASSERT_TRUE(key.ok());
-  EXPECT_EQ(key_id_text(key->key_id), "43C3B1B010AA5493");
+  EXPECT_EQ(key_id_text(key->key_id), text.substr(prefix.size(), 16));
 }
 
 }  // namespace

@@ -42,12 +42,16 @@ std::string description_of(const std::exception_ptr& error) {
 // Opens the dialog on the main thread and returns once it is open.
 net::awaitable<void> show_dialog(app::AppState& state, shell::MessageBox box, shell::MessageAnswer answer) {
   auto open = [&state, box = std::move(box), answer = std::move(answer)] { state.shell.show_message(box, answer); };
-  co_await app::on_main_thread(state.shell, std::move(open));
+  auto opening = app::on_main_thread(state.shell, std::move(open));
+  co_await std::move(opening);
 }
 
 net::awaitable<Outcome<HttpsAnswer>> fetch(std::shared_ptr<const UpdateServices> services, HttpsRequest request) {
+  net::any_io_executor blocking = services->blocking;
   auto get = [fetch = services->fetch, request = std::move(request)] { return fetch(request); };
-  co_return co_await async::run_blocking(services->blocking, std::move(get));
+  auto pending = async::run_blocking(std::move(blocking), std::move(get));
+  Outcome<HttpsAnswer> answer = co_await std::move(pending);
+  co_return answer;
 }
 
 net::awaitable<CheckResult> run_check(std::shared_ptr<const UpdateServices> services) {
@@ -71,17 +75,20 @@ net::awaitable<std::optional<Failure>> try_install(app::AppState& state, std::sh
   const auto kind = installer_kind(answer->body);
   if (!kind) co_return kind.failure();
   auto write = [body = &answer->body, kind = kind.value()] { return write_installer(*body, kind); };
-  const Outcome<std::filesystem::path> file = co_await async::run_blocking(services->blocking, std::move(write));
+  auto writing = async::run_blocking(services->blocking, std::move(write));
+  const Outcome<std::filesystem::path> file = co_await std::move(writing);
   if (!file) co_return file.failure();
 
   auto clean_up = [&state] { state.shell.prepare_exit(); };
-  co_await app::on_main_thread(state.shell, std::move(clean_up));
+  auto cleaning = app::on_main_thread(state.shell, std::move(clean_up));
+  co_await std::move(cleaning);
   const char* system_root = std::getenv("SYSTEMROOT");
   std::vector<std::string> command =
       installer_command(kind.value(), file.value(), updater->settings().install_mode,
                         system_root != nullptr ? std::optional<std::string>(system_root) : std::nullopt);
   auto launch = [launch = services->launch, command = std::move(command)] { return launch(command); };
-  std::optional<Failure> failure = co_await async::run_blocking(services->blocking, std::move(launch));
+  auto launching = async::run_blocking(services->blocking, std::move(launch));
+  std::optional<Failure> failure = co_await std::move(launching);
   if (failure) co_return failure;
   services->exit_process();
   co_return std::nullopt;
@@ -164,7 +171,8 @@ net::awaitable<void> install_update(app::AppState& state, std::shared_ptr<const 
   if (error) failure = Failure{description_of(error)};
   if (!failure) co_return;
   shell::MessageBox box = install_failed_box(failure->description);
-  co_await show_dialog(state, std::move(box), nullptr);
+  shell::MessageAnswer acknowledged;
+  co_await show_dialog(state, std::move(box), std::move(acknowledged));
 }
 
 }  // namespace zenvaro::updates

@@ -21,6 +21,24 @@ namespace zenvaro::async {
 
 namespace net = boost::asio;
 
+namespace detail {
+
+// Named coroutines taking the call by value: a coroutine lambda that
+// captures it would be destroyed wrongly by GCC 12 once the call's captures
+// are not trivial.
+template <typename Fn>
+net::awaitable<std::optional<std::invoke_result_t<Fn&>>> call_for_value(Fn fn) {
+  co_return fn();
+}
+
+template <typename Fn>
+net::awaitable<void> call(Fn fn) {
+  fn();
+  co_return;
+}
+
+}  // namespace detail
+
 template <typename Fn>
   requires std::invocable<Fn&>
 net::awaitable<std::invoke_result_t<Fn&>> run_blocking(net::any_io_executor blocking, Fn fn) {
@@ -29,18 +47,11 @@ net::awaitable<std::invoke_result_t<Fn&>> run_blocking(net::any_io_executor bloc
   // the caller always gets the call's own result.
   auto resume_here = net::bind_cancellation_slot(net::cancellation_slot(), net::use_awaitable);
   if constexpr (std::is_void_v<Result>) {
-    co_await net::co_spawn(
-        blocking,
-        [fn = std::move(fn)]() mutable -> net::awaitable<void> {
-          fn();
-          co_return;
-        },
-        resume_here);
+    auto work = detail::call(std::move(fn));
+    co_await net::co_spawn(blocking, std::move(work), resume_here);
   } else {
-    std::optional<Result> result = co_await net::co_spawn(
-        blocking,
-        [fn = std::move(fn)]() mutable -> net::awaitable<std::optional<Result>> { co_return fn(); },
-        resume_here);
+    auto work = detail::call_for_value(std::move(fn));
+    std::optional<Result> result = co_await net::co_spawn(blocking, std::move(work), resume_here);
     co_return std::move(*result);
   }
 }
