@@ -105,6 +105,10 @@ Outcome<HttpsAnswer> https_get(const HttpsRequest& request) {
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer.body);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  // No overall time limit, as a large installer may take long; but a
+  // transfer that stalls would hold the blocking-work thread for good.
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
   const CURLcode result = curl_easy_perform(handle);
   if (result != CURLE_OK) {
     std::string description = curl_easy_strerror(result);
