@@ -98,6 +98,15 @@ TEST(UpdateFlow, OnlyTheMenuCheckReportsNoUpdateAndFailures) {
   EXPECT_FALSE(u.f.state.update_check_running.load());
 }
 
+TEST(UpdateFlow, TheMenuItemRunsAnInteractiveCheck) {
+  UpdateFixture u;
+  u.f.open_window("https://zenvaro.test/");
+  app::handle_menu_event(u.f.state, "updates");
+  u.f.settle();
+  ASSERT_EQ(u.requests.size(), 1u);
+  EXPECT_EQ(u.texts(), std::vector<std::string>{"You have the latest version of Zenvaro (1.0.0)."});
+}
+
 TEST(UpdateFlow, ASecondCheckWhileOneIsInFlightReturnsSilently) {
   UpdateFixture u;
   u.check(true);

@@ -56,7 +56,9 @@ def dialogs(app):
     for index in range(desktop.get_child_count()):
         node = desktop.get_child_at_index(index)
         if node is not None and node.get_process_id() == app.process.pid:
-            return [Dialog(n) for n in walk(node) if n.get_role_name() == "alert"]
+            # Dialogs are top-level windows; the web view's tree is not searched.
+            windows = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+            return [Dialog(w) for w in windows if w is not None and w.get_role_name() == "alert"]
     return []
 
 
