@@ -1,7 +1,7 @@
 #pragma once
 
 // The update component's own HTTP client: one blocking GET over https only
-// (redirects too), with the system's certificate store and host name checks,
+// (redirects too), with the system's certificate store and host name checks, no proxy,
 // and the component's own user agent. Run it on a thread for blocking work.
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "updates/updater.hpp"
 
+#include "support/semver/version.hpp"
 #include "support/url/url.hpp"
 #include "updates/manifest.hpp"
 #include "updates/minisign.hpp"

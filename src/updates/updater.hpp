@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/encoding/bytes.hpp"
-#include "support/semver/version.hpp"
 #include "support/time/rfc3339.hpp"
 #include "updates/https_get.hpp"
 #include "updates/outcome.hpp"
