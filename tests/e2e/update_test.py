@@ -17,7 +17,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-from window_harness import check, control, requests, run_scenarios, wait_for  # noqa: E402
+from window_harness import check, config_dir, control, requests, run_scenarios, wait_for  # noqa: E402
 
 MANIFEST = "/download/windows/latest.json"
 TAIL = "\n\nInstall it now? Zenvaro closes while the installer runs."
@@ -108,8 +108,11 @@ def offer_is_accepted(start):
     check(manifest[0]["headers"].get("accept") == "application/json", "Accept %s" % manifest[0]["headers"])
     check(manifest[0]["headers"].get("user-agent") == "zenvaro-updater/1.0.0", "agent %s" % manifest[0]["headers"])
 
+    state_file = os.path.join(config_dir(), ".window-state.json")
+    check(not os.path.exists(state_file), "no window placement saved before the install")
     offer.press("Install now")
     check(app.wait_exit(30) == 0, "the program exits 0 once the installer runs")
+    check(os.path.exists(state_file), "the window placement is saved before the installer starts")
     wait_for("the installer's arguments", 10, lambda: os.path.exists(record))
     with open(record, encoding="utf-8") as f:
         arguments = f.read()
