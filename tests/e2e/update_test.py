@@ -124,7 +124,8 @@ def offer_is_accepted(start):
 
 def refused_install(start, release, reason):
     record = record_path()
-    release = dict(release, version="1.0.1", installer_base64=recording_installer(record))
+    release = dict({"installer_base64": recording_installer(record)}, **release, version="1.0.1")
+    release = {k: v for k, v in release.items() if v is not None}
     control("POST", "/release", release)
     app = start_app(start)
     wait_dialog(app, "the offer dialog", 60).press("Install now")
@@ -147,6 +148,12 @@ def other_signed_version_is_refused(start):
     refused_install(start, {"signed_version": "1.0.2"},
                     "The update was signed for version 1.0.2 but the update endpoint announced version 1.0.1. "
                     "The endpoint response may have been tampered with to force installing a different release.")
+
+
+def installer_that_cannot_start(start):
+    # A Windows Installer package starts through msiexec.exe, which this
+    # system does not have.
+    refused_install(start, {"installer": "msi", "installer_base64": None}, "No such file or directory")
 
 
 def manifest_requests():
@@ -205,5 +212,6 @@ if __name__ == "__main__":
         "offer": offer_is_accepted,
         "tampered": tampered_installer_is_refused,
         "other_version": other_signed_version_is_refused,
+        "cannot_start": installer_that_cannot_start,
         "menu": menu_check_reports,
     })
