@@ -23,18 +23,18 @@ namespace net = boost::asio;
 
 namespace detail {
 
-// Named coroutines taking the call by value: a coroutine lambda that
-// captures it would be destroyed wrongly by GCC 12 once the call's captures
-// are not trivial.
+// The coroutines that run on the blocking thread own the call by value.
+// A result travels in an optional: co_spawn's completion needs a default
+// value for the case of an exception.
 template <typename Fn>
-net::awaitable<std::optional<std::invoke_result_t<Fn&>>> call_for_value(Fn fn) {
-  co_return fn();
+net::awaitable<void> call_owned_void(Fn fn) {
+  fn();
+  co_return;
 }
 
 template <typename Fn>
-net::awaitable<void> call(Fn fn) {
-  fn();
-  co_return;
+net::awaitable<std::optional<std::invoke_result_t<Fn&>>> call_owned(Fn fn) {
+  co_return fn();
 }
 
 }  // namespace detail
@@ -42,16 +42,13 @@ net::awaitable<void> call(Fn fn) {
 template <typename Fn>
   requires std::invocable<Fn&>
 net::awaitable<std::invoke_result_t<Fn&>> run_blocking(net::any_io_executor blocking, Fn fn) {
-  using Result = std::invoke_result_t<Fn&>;
   // A blocking call cannot be interrupted, so the hop is not cancellable:
   // the caller always gets the call's own result.
   auto resume_here = net::bind_cancellation_slot(net::cancellation_slot(), net::use_awaitable);
-  if constexpr (std::is_void_v<Result>) {
-    auto work = detail::call(std::move(fn));
-    co_await net::co_spawn(blocking, std::move(work), resume_here);
+  if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
+    co_await net::co_spawn(blocking, detail::call_owned_void(std::move(fn)), resume_here);
   } else {
-    auto work = detail::call_for_value(std::move(fn));
-    std::optional<Result> result = co_await net::co_spawn(blocking, std::move(work), resume_here);
+    auto result = co_await net::co_spawn(blocking, detail::call_owned(std::move(fn)), resume_here);
     co_return std::move(*result);
   }
 }
