@@ -1,6 +1,9 @@
 # Build settings shared by scripts/test and scripts/stress-selfcheck.
 # Needs $root (the checkout).
 
+# shellcheck source=scripts/lib/update_key.sh
+source "$root/scripts/lib/update_key.sh"
+
 # Sanitizer settings at run time. The program ends through exit() with GTK's
 # and WebKit's process-wide allocations still held, so leak checking is for
 # the unit tests only.
@@ -9,11 +12,14 @@ ZENVARO_UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 ZENVARO_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # zenvaro_configure BUILD-DIR [CMAKE-ARGS...]: the tests' settings, built
-# optimised as released, against the development host.
+# optimised as released, against the development host, with the build
+# folder's own update key.
 zenvaro_configure() {
   local build=$1
   shift
+  zenvaro_update_key "$build"
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-    -DZENVARO_SERVICE_HOST=zenvaro.test "$@" >/dev/null
+    -DZENVARO_SERVICE_HOST=zenvaro.test "-DZENVARO_UPDATE_PUBKEY=$ZENVARO_DEV_PUBKEY" \
+    "-DZENVARO_DEV_UPDATE_SECRET_KEY=$ZENVARO_DEV_SECRET_KEY" "$@" >/dev/null
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 
 #include "shell/shell.hpp"
 #include "smoke/self_check_state.hpp"
@@ -45,7 +46,9 @@ struct AccountActions {
   std::function<void(std::function<void()> done)> sign_out;
   // The site's logout form in the window, then the native sign-out.
   std::function<void()> sign_out_window;
-  std::function<void(bool interactive)> check_for_updates;
+  // One update check with its dialogs; it finishes once the dialog, if
+  // any, is open.
+  std::function<boost::asio::awaitable<void>(bool interactive)> check_for_updates;
   std::function<void()> run_alert_poller;
   std::function<void()> run_self_check;
 };
@@ -63,6 +66,8 @@ struct AppState {
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
   std::atomic<bool> signed_in{false};
+  // True while an update check's manifest request is in flight.
+  std::atomic<bool> update_check_running{false};
   AccountActions actions;
 
   // The most recent command-line deep links, and the listener that acts on

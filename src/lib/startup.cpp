@@ -15,6 +15,7 @@
 #include "lib/background_work.hpp"
 #include "smoke/self_check_runner.hpp"
 #include "support/async/runtime.hpp"
+#include "updates/update_flow.hpp"
 
 namespace zenvaro::lib {
 
@@ -48,6 +49,8 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   async::Runtime runtime;
   app::AppState state(shell, runtime.executor(), self_check);
+  updates::install_update_actions(
+      state, std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.blocking_executor())));
   if (self_check) {
     state.actions.run_self_check = [&state, &runtime] {
       // A runner that fails outright still ends the run with a failing status.
