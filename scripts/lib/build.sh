@@ -10,6 +10,8 @@ source "$root/scripts/lib/update_key.sh"
 ZENVARO_ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 ZENVARO_UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 ZENVARO_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# The sanitizer builds compile at -O1, as the sanitizers' authors advise.
+ZENVARO_SANITIZER_FLAGS="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
 
 # zenvaro_configure BUILD-DIR [CMAKE-ARGS...]: the tests' settings, built
 # optimised as released, against the development host, with the build
@@ -18,7 +20,9 @@ zenvaro_configure() {
   local build=$1
   shift
   zenvaro_update_key "$build"
-  cmake -S "$root" -B "$build" -G Ninja \
+  # Clones of the checkout share compiled objects through ccache.
+  export CCACHE_BASEDIR=$root
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
     -DZENVARO_SERVICE_HOST=zenvaro.test "-DZENVARO_UPDATE_PUBKEY=$ZENVARO_DEV_PUBKEY" \
     "-DZENVARO_DEV_UPDATE_SECRET_KEY=$ZENVARO_DEV_SECRET_KEY" "$@" >/dev/null

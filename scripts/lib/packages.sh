@@ -2,7 +2,7 @@
 # Sourced by scripts/test and scripts/run.
 
 ZENVARO_BUILD_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libidn2-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
