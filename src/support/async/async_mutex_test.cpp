@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -25,15 +28,9 @@ using namespace std::chrono_literals;
 using testing::Failures;
 using testing::run_until_idle;
 
-TEST(AsyncMutexTest, HoldersExcludeEachOtherAcrossAwaitsOnSeveralThreads) {
-  net::io_context io;
-  Failures failures;
-  AsyncMutex mutex;
-  std::atomic<int> inside{0};
-  std::atomic<int> most_inside{0};
-  int counter = 0;  // deliberately unsynchronised: only the lock protects it
-
-  auto worker = [&](int rounds) -> net::awaitable<void> {
+// Workers that take the lock in turn and count how many hold it at once.
+struct Exclusion {
+  net::awaitable<void> worker(int rounds) {
     for (int i = 0; i < rounds; ++i) {
       AsyncMutex::Guard guard = co_await mutex.lock();
       const int now_inside = ++inside;
@@ -45,30 +42,30 @@ TEST(AsyncMutexTest, HoldersExcludeEachOtherAcrossAwaitsOnSeveralThreads) {
       counter = before + 1;
       --inside;
     }
-  };
-  for (int task = 0; task < 12; ++task) spawn(io.get_executor(), worker(8), failures.handler());
+  }
+
+  AsyncMutex mutex;
+  std::atomic<int> inside{0};
+  std::atomic<int> most_inside{0};
+  int counter = 0;  // deliberately unsynchronised: only the lock protects it
+};
+
+TEST(AsyncMutexTest, HoldersExcludeEachOtherAcrossAwaitsOnSeveralThreads) {
+  net::io_context io;
+  Failures failures;
+  Exclusion check;
+  for (int task = 0; task < 12; ++task) spawn(io.get_executor(), check.worker(8), failures.handler());
 
   ASSERT_TRUE(run_until_idle(io, 4));
   EXPECT_TRUE(failures.messages().empty());
-  EXPECT_EQ(counter, 12 * 8);
-  EXPECT_EQ(most_inside.load(), 1);
-  EXPECT_TRUE(mutex.try_lock().has_value());
+  EXPECT_EQ(check.counter, 12 * 8);
+  EXPECT_EQ(check.most_inside.load(), 1);
+  EXPECT_TRUE(check.mutex.try_lock().has_value());
 }
 
-// Waiters all start on one strand in a known order, so each is parked before
-// the next one starts; the holder then releases from another strand.
-TEST(AsyncMutexTest, ServesWaitersInArrivalOrderAndSkipsCancelledOnes) {
-  net::io_context io;
-  Failures failures;
-  AsyncMutex mutex;
-  std::optional<AsyncMutex::Guard> held = mutex.try_lock();
-  ASSERT_TRUE(held.has_value());
-  OneShot<> cancel_third;
-  OneShot<> third_done;
-  std::vector<int> order;  // written by one strand only
-  bool third_gave_up = false;
-
-  auto waiter = [&](int index) -> net::awaitable<void> {
+// Eight waiters queue up for a held lock; the fourth (index 3) gives up.
+struct ArrivalOrder {
+  net::awaitable<void> waiter(int index) {
     if (index == 3) {
       auto first = co_await first_of(mutex.lock(), cancel_third.wait());
       third_gave_up = first.index() == 1;
@@ -78,10 +75,11 @@ TEST(AsyncMutexTest, ServesWaitersInArrivalOrderAndSkipsCancelledOnes) {
     AsyncMutex::Guard guard = co_await mutex.lock();
     order.push_back(index);
     co_await sleep_for(500us);
-  };
-  auto launcher = [&]() -> net::awaitable<void> {
+  }
+
+  net::awaitable<void> launcher(TaskErrorHandler on_error) {
     const auto strand = co_await net::this_coro::executor;
-    for (int index = 0; index < 8; ++index) net::co_spawn(strand, waiter(index), failures.handler());
+    for (int index = 0; index < 8; ++index) net::co_spawn(strand, waiter(index), on_error);
     // The strand runs in order: once this resumes, every waiter is parked.
     co_await net::post(strand, net::use_awaitable);
     EXPECT_FALSE(mutex.try_lock().has_value()) << "a newcomer must not overtake the queue";
@@ -89,39 +87,50 @@ TEST(AsyncMutexTest, ServesWaitersInArrivalOrderAndSkipsCancelledOnes) {
     // Leaving the queue must not wait for the lock to come round.
     co_await third_done.wait();
     held.reset();
-  };
-  spawn(io.get_executor(), launcher(), failures.handler());
+  }
+
+  AsyncMutex mutex;
+  std::optional<AsyncMutex::Guard> held;
+  OneShot<> cancel_third;
+  OneShot<> third_done;
+  std::vector<int> order;  // written by one strand only
+  bool third_gave_up = false;
+};
+
+// Waiters all start on one strand in a known order, so each is parked before
+// the next one starts; the holder then releases from another strand.
+TEST(AsyncMutexTest, ServesWaitersInArrivalOrderAndSkipsCancelledOnes) {
+  net::io_context io;
+  Failures failures;
+  ArrivalOrder check;
+  check.held = check.mutex.try_lock();
+  ASSERT_TRUE(check.held.has_value());
+  spawn(io.get_executor(), check.launcher(failures.handler()), failures.handler());
 
   ASSERT_TRUE(run_until_idle(io, 4));
   EXPECT_TRUE(failures.messages().empty());
-  EXPECT_TRUE(third_gave_up);
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 4, 5, 6, 7}));
-  EXPECT_TRUE(mutex.try_lock().has_value());
+  EXPECT_TRUE(check.third_gave_up);
+  EXPECT_EQ(check.order, (std::vector<int>{0, 1, 2, 4, 5, 6, 7}));
+  EXPECT_TRUE(check.mutex.try_lock().has_value());
 }
 
-// The lock may be handed to a waiter in the same instant its timer fires:
-// whichever wins, the lock must end up free and never held twice.
-TEST(AsyncMutexTest, LockRacingATimerNeverLeaksTheLock) {
-  net::io_context io;
-  Failures failures;
-  AsyncMutex mutex;
-  std::atomic<int> inside{0};
-  std::atomic<int> overlaps{0};
-  std::atomic<int> lock_wins{0};
-  std::atomic<int> timer_wins{0};
-
-  auto hold = [&]() -> net::awaitable<void> {
+// One holder that always waits for the lock, and impatient ones that give
+// up when a short timer fires first.
+struct TimerRace {
+  net::awaitable<void> hold() {
     if (++inside > 1) ++overlaps;
     co_await sleep_for(300us);
     --inside;
-  };
-  auto holder = [&]() -> net::awaitable<void> {
+  }
+
+  net::awaitable<void> holder() {
     for (int i = 0; i < 60; ++i) {
       AsyncMutex::Guard guard = co_await mutex.lock();
       co_await hold();
     }
-  };
-  auto impatient = [&]() -> net::awaitable<void> {
+  }
+
+  net::awaitable<void> impatient() {
     for (int i = 0; i < 60; ++i) {
       auto first = co_await first_of(mutex.lock(), sleep_for(300us));
       if (first.index() == 1) {
@@ -132,15 +141,35 @@ TEST(AsyncMutexTest, LockRacingATimerNeverLeaksTheLock) {
       AsyncMutex::Guard guard = std::move(std::get<0>(first));
       co_await hold();
     }
-  };
-  spawn(io.get_executor(), holder(), failures.handler());
-  for (int task = 0; task < 3; ++task) spawn(io.get_executor(), impatient(), failures.handler());
+  }
+
+  AsyncMutex mutex;
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> lock_wins{0};
+  std::atomic<int> timer_wins{0};
+};
+
+// The lock may be handed to a waiter in the same instant its timer fires:
+// whichever wins, the lock must end up free and never held twice.
+TEST(AsyncMutexTest, LockRacingATimerNeverLeaksTheLock) {
+  net::io_context io;
+  Failures failures;
+  TimerRace race;
+  spawn(io.get_executor(), race.holder(), failures.handler());
+  for (int task = 0; task < 3; ++task) spawn(io.get_executor(), race.impatient(), failures.handler());
 
   ASSERT_TRUE(run_until_idle(io, 4));
   EXPECT_TRUE(failures.messages().empty());
-  EXPECT_EQ(overlaps.load(), 0);
-  EXPECT_EQ(lock_wins + timer_wins, 3 * 60);
-  EXPECT_TRUE(mutex.try_lock().has_value());
+  EXPECT_EQ(race.overlaps.load(), 0);
+  EXPECT_EQ(race.lock_wins + race.timer_wins, 3 * 60);
+  EXPECT_TRUE(race.mutex.try_lock().has_value());
+}
+
+// Takes the lock through `lock` and notes whether the guard owns it.
+net::awaitable<void> take_lock(net::awaitable<AsyncMutex::Guard> lock, bool& served) {
+  AsyncMutex::Guard guard = co_await std::move(lock);
+  served = guard.owns_lock();
 }
 
 TEST(AsyncMutexTest, GuardKeepsTheLockUsableAfterTheMutexObjectIsGone) {
@@ -151,11 +180,7 @@ TEST(AsyncMutexTest, GuardKeepsTheLockUsableAfterTheMutexObjectIsGone) {
   ASSERT_TRUE(held.has_value());
   bool served = false;
 
-  auto waiter = [&](net::awaitable<AsyncMutex::Guard> lock) -> net::awaitable<void> {
-    AsyncMutex::Guard guard = co_await std::move(lock);
-    served = guard.owns_lock();
-  };
-  spawn(io.get_executor(), waiter(mutex->lock()), failures.handler());
+  spawn(io.get_executor(), take_lock(mutex->lock(), served), failures.handler());
   io.poll();  // the waiter parks
   mutex.reset();
   held.reset();
@@ -188,6 +213,13 @@ class TokenCache {
   int refreshes_ = 0;
 };
 
+// Asks `cache` for a token and adds it to `seen`, guarded by `seen_mutex`.
+net::awaitable<void> call(TokenCache& cache, std::mutex& seen_mutex, std::vector<std::string>& seen) {
+  std::string token = co_await cache.access_token();
+  const std::lock_guard lock(seen_mutex);
+  seen.push_back(std::move(token));
+}
+
 TEST(AsyncMutexTest, ConcurrentCallersShareOneRefresh) {
   net::io_context io;
   Failures failures;
@@ -195,19 +227,14 @@ TEST(AsyncMutexTest, ConcurrentCallersShareOneRefresh) {
   std::mutex seen_mutex;
   std::vector<std::string> seen;
 
-  auto caller = [&]() -> net::awaitable<void> {
-    std::string token = co_await cache.access_token();
-    const std::lock_guard lock(seen_mutex);
-    seen.push_back(std::move(token));
-  };
-  for (int i = 0; i < 10; ++i) spawn(io.get_executor(), caller(), failures.handler());
+  for (int i = 0; i < 10; ++i) spawn(io.get_executor(), call(cache, seen_mutex, seen), failures.handler());
   ASSERT_TRUE(run_until_idle(io, 4));
   io.restart();
 
   spawn(io.get_executor(), cache.forget(), failures.handler());
   ASSERT_TRUE(run_until_idle(io, 4));
   io.restart();
-  for (int i = 0; i < 10; ++i) spawn(io.get_executor(), caller(), failures.handler());
+  for (int i = 0; i < 10; ++i) spawn(io.get_executor(), call(cache, seen_mutex, seen), failures.handler());
   ASSERT_TRUE(run_until_idle(io, 4));
 
   EXPECT_TRUE(failures.messages().empty());

@@ -1,9 +1,11 @@
 #include "support/async/bounded_queue.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -20,6 +22,60 @@ using namespace std::chrono_literals;
 using testing::Failures;
 using testing::run_until_idle;
 
+// Pushes `value` and notes whether the queue took it.
+net::awaitable<void> push_and_note(BoundedQueue<int>& queue, int value, std::vector<bool>& pushed) {
+  pushed.push_back(co_await queue.push(value));
+}
+
+net::awaitable<void> push_into(BoundedQueue<int>& queue, int value, std::optional<bool>& pushed) {
+  pushed = co_await queue.push(value);
+}
+
+net::awaitable<void> pop_into(BoundedQueue<int>& queue, std::optional<std::optional<int>>& got) {
+  got = co_await queue.pop();
+}
+
+net::awaitable<void> pop_pointee(BoundedQueue<std::unique_ptr<int>>& queue, std::optional<int>& got) {
+  std::optional<std::unique_ptr<int>> item = co_await queue.pop();
+  if (item && *item) got = **item;
+}
+
+// Pushes `value` to a closed queue, then pops twice.
+net::awaitable<void> push_then_drain(BoundedQueue<int>& queue, int value, std::optional<bool>& late_push,
+                                     std::vector<std::optional<int>>& drained) {
+  late_push = co_await queue.push(value);
+  drained.push_back(co_await queue.pop());
+  drained.push_back(co_await queue.pop());
+}
+
+// Pops from `empty` and pushes to `full`, each against a short timer.
+net::awaitable<void> race_short_timers(BoundedQueue<int>& empty, BoundedQueue<int>& full,
+                                       std::vector<std::size_t>& winners) {
+  auto popped = co_await first_of(empty.pop(), sleep_for(1ms));
+  winners.push_back(popped.index());
+  auto pushed = co_await first_of(full.push(2), sleep_for(1ms));
+  winners.push_back(pushed.index());
+}
+
+// Pushes (id, 0) up to (id, count - 1), expecting each to be taken.
+net::awaitable<void> produce(BoundedQueue<std::pair<int, int>>& queue, int id, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::pair<int, int> item(id, i);
+    const bool taken = co_await queue.push(std::move(item));
+    EXPECT_TRUE(taken);
+  }
+}
+
+// Pops up to `count` items and files each under its producer's id.
+net::awaitable<void> consume(BoundedQueue<std::pair<int, int>>& queue, int count,
+                             std::vector<std::vector<int>>& received) {
+  for (int n = 0; n < count; ++n) {
+    std::optional<std::pair<int, int>> item = co_await queue.pop();
+    if (!item) co_return;
+    received[static_cast<std::size_t>(item->first)].push_back(item->second);
+  }
+}
+
 TEST(BoundedQueueTest, FullQueueMakesProducersWaitAndKeepsOrder) {
   net::io_context io;
   Failures failures;
@@ -29,8 +85,7 @@ TEST(BoundedQueueTest, FullQueueMakesProducersWaitAndKeepsOrder) {
   EXPECT_FALSE(queue.try_push(99));
   std::vector<bool> pushed;
 
-  auto producer = [&](int value) -> net::awaitable<void> { pushed.push_back(co_await queue.push(value)); };
-  spawn(io.get_executor(), producer(3), failures.handler());
+  spawn(io.get_executor(), push_and_note(queue, 3, pushed), failures.handler());
   io.poll();
   EXPECT_TRUE(pushed.empty()) << "the producer must wait for room";
 
@@ -49,11 +104,7 @@ TEST(BoundedQueueTest, ConsumerWakesForAnItemFromAPlainThread) {
   BoundedQueue<std::unique_ptr<int>> queue(4);
   std::optional<int> got;
 
-  auto consumer = [&]() -> net::awaitable<void> {
-    std::optional<std::unique_ptr<int>> item = co_await queue.pop();
-    if (item && *item) got = **item;
-  };
-  spawn(io.get_executor(), consumer(), failures.handler());
+  spawn(io.get_executor(), pop_pointee(queue, got), failures.handler());
   io.poll();
   std::thread([&] { EXPECT_TRUE(queue.try_push(std::make_unique<int>(7))); }).join();
 
@@ -72,10 +123,8 @@ TEST(BoundedQueueTest, CloseWakesWaitersAndRefusesProducersButLetsItemsDrain) {
   std::optional<std::optional<int>> consumer_got;
   std::optional<bool> producer_pushed;
 
-  auto consumer = [&]() -> net::awaitable<void> { consumer_got = co_await empty.pop(); };
-  auto producer = [&]() -> net::awaitable<void> { producer_pushed = co_await full.push(11); };
-  spawn(io.get_executor(), consumer(), failures.handler());
-  spawn(io.get_executor(), producer(), failures.handler());
+  spawn(io.get_executor(), pop_into(empty, consumer_got), failures.handler());
+  spawn(io.get_executor(), push_into(full, 11, producer_pushed), failures.handler());
   io.poll();
   ASSERT_FALSE(consumer_got || producer_pushed);
 
@@ -91,12 +140,7 @@ TEST(BoundedQueueTest, CloseWakesWaitersAndRefusesProducersButLetsItemsDrain) {
 
   std::optional<bool> late_push;
   std::vector<std::optional<int>> drained;
-  auto after_close = [&]() -> net::awaitable<void> {
-    late_push = co_await full.push(13);
-    drained.push_back(co_await full.pop());
-    drained.push_back(co_await full.pop());
-  };
-  spawn(io.get_executor(), after_close(), failures.handler());
+  spawn(io.get_executor(), push_then_drain(full, 13, late_push, drained), failures.handler());
   ASSERT_TRUE(run_until_idle(io, 2));
   EXPECT_TRUE(failures.messages().empty());
   EXPECT_EQ(late_push, false);
@@ -113,11 +157,7 @@ TEST(BoundedQueueTest, CancelledWaitersLeaveTheQueueAsItWas) {
   ASSERT_TRUE(full.try_push(1));
   std::vector<std::size_t> winners;
 
-  auto racers = [&]() -> net::awaitable<void> {
-    winners.push_back((co_await first_of(empty.pop(), sleep_for(1ms))).index());
-    winners.push_back((co_await first_of(full.push(2), sleep_for(1ms))).index());
-  };
-  spawn(io.get_executor(), racers(), failures.handler());
+  spawn(io.get_executor(), race_short_timers(empty, full, winners), failures.handler());
   ASSERT_TRUE(run_until_idle(io, 2));
 
   EXPECT_TRUE(failures.messages().empty());
@@ -136,18 +176,8 @@ TEST(BoundedQueueTest, ManyProducersOnSeveralThreadsDeliverEverythingInTheirOwnO
   BoundedQueue<std::pair<int, int>> queue(3);
   std::vector<std::vector<int>> received(producers);
 
-  auto producer = [&](int id) -> net::awaitable<void> {
-    for (int i = 0; i < per_producer; ++i) EXPECT_TRUE(co_await queue.push({id, i}));
-  };
-  auto consumer = [&]() -> net::awaitable<void> {
-    for (int n = 0; n < producers * per_producer; ++n) {
-      std::optional<std::pair<int, int>> item = co_await queue.pop();
-      if (!item) co_return;
-      received[static_cast<std::size_t>(item->first)].push_back(item->second);
-    }
-  };
-  spawn(io.get_executor(), consumer(), failures.handler());
-  for (int id = 0; id < producers; ++id) spawn(io.get_executor(), producer(id), failures.handler());
+  spawn(io.get_executor(), consume(queue, producers * per_producer, received), failures.handler());
+  for (int id = 0; id < producers; ++id) spawn(io.get_executor(), produce(queue, id, per_producer), failures.handler());
 
   ASSERT_TRUE(run_until_idle(io, 4));
   EXPECT_TRUE(failures.messages().empty());

@@ -1,10 +1,12 @@
 #include "support/async/completion.hpp"
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -20,6 +22,14 @@ using testing::Failures;
 using testing::MainLoop;
 using testing::run_until_idle;
 
+// A task that asks the main thread and keeps the answer in `answer`, which
+// outlives it.
+net::awaitable<void> ask_into(std::optional<std::string>& answer, MainThreadPost post,
+                              std::function<void(Completion<std::string>)> question,
+                              std::optional<std::chrono::steady_clock::duration> limit) {
+  answer = co_await ask_main_thread<std::string>(std::move(post), std::move(question), limit);
+}
+
 class CompletionTest : public ::testing::Test {
  protected:
   // Runs one ask on a context of two workers and returns its answer.
@@ -28,10 +38,7 @@ class CompletionTest : public ::testing::Test {
     net::io_context io;
     Failures failures;
     std::optional<std::string> answer;
-    auto task = [&]() -> net::awaitable<void> {
-      answer = co_await ask_main_thread<std::string>(post, std::move(question), limit);
-    };
-    spawn(io.get_executor(), task(), failures.handler());
+    spawn(io.get_executor(), ask_into(answer, post, std::move(question), limit), failures.handler());
     idle = run_until_idle(io, 2, 5s);
     EXPECT_TRUE(failures.messages().empty());
     return answer;

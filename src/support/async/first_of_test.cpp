@@ -1,12 +1,14 @@
 #include "support/async/first_of.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -38,6 +40,29 @@ struct WinnerCase {
   std::optional<std::string> outcome;
 };
 
+// Waits for the first of the cancel signal, an outcome and a timer, and
+// keeps which one won and the outcome it brought.
+net::awaitable<void> wait_for_first(Contenders& contenders, std::chrono::milliseconds timer,
+                                    std::optional<std::size_t>& winner, std::optional<std::string>& outcome) {
+  auto first = co_await first_of(contenders.cancel.wait(), contenders.outcomes.pop(), sleep_for(timer));
+  winner = first.index();
+  if (first.index() == 1) outcome = std::get<1>(first);
+}
+
+net::awaitable<int> fail_to_accept() {
+  co_await sleep_for(1ms);
+  throw std::runtime_error("accept failed");
+}
+
+net::awaitable<void> race_a_failure() { co_await first_of(fail_to_accept(), sleep_for(60s)); }
+
+net::awaitable<void> wait_for_never(OneShot<int>& never) { co_await first_of(never.wait(), sleep_for(60s)); }
+
+net::awaitable<void> race_a_nested_wait(OneShot<int>& never, std::optional<std::size_t>& winner) {
+  auto first = co_await first_of(wait_for_never(never), sleep_for(2ms));
+  winner = first.index();
+}
+
 // Losing timers are long: the context only runs dry in time if they were
 // cancelled.
 const WinnerCase winner_cases[] = {
@@ -60,13 +85,7 @@ TEST(FirstOfTest, ReportsWhicheverContenderFinishesFirstAndEndsTheOthers) {
     std::optional<std::size_t> winner;
     std::optional<std::string> outcome;
 
-    auto wait = [&]() -> net::awaitable<void> {
-      auto first =
-          co_await first_of(contenders.cancel.wait(), contenders.outcomes.pop(), sleep_for(c.timer));
-      winner = first.index();
-      if (first.index() == 1) outcome = std::get<1>(first);
-    };
-    spawn(io.get_executor(), wait(), failures.handler());
+    spawn(io.get_executor(), wait_for_first(contenders, c.timer, winner, outcome), failures.handler());
     io.poll();
     if (c.while_waiting) std::thread([&] { c.while_waiting(contenders); }).join();
 
@@ -83,12 +102,7 @@ TEST(FirstOfTest, ReportsWhicheverContenderFinishesFirstAndEndsTheOthers) {
 TEST(FirstOfTest, RethrowsTheWinnersException) {
   net::io_context io;
   Failures failures;
-  auto failing = []() -> net::awaitable<int> {
-    co_await sleep_for(1ms);
-    throw std::runtime_error("accept failed");
-  };
-  auto wait = [&]() -> net::awaitable<void> { co_await first_of(failing(), sleep_for(60s)); };
-  spawn(io.get_executor(), wait(), failures.handler());
+  spawn(io.get_executor(), race_a_failure(), failures.handler());
 
   ASSERT_TRUE(run_until_idle(io, 2, 5s));
   EXPECT_EQ(failures.messages(), std::vector<std::string>{"accept failed"});
@@ -101,9 +115,7 @@ TEST(FirstOfTest, NestedWaitIsCancelledWhenItLoses) {
   OneShot<int> never;
   std::optional<std::size_t> winner;
 
-  auto inner = [&]() -> net::awaitable<void> { co_await first_of(never.wait(), sleep_for(60s)); };
-  auto outer = [&]() -> net::awaitable<void> { winner = (co_await first_of(inner(), sleep_for(2ms))).index(); };
-  spawn(io.get_executor(), outer(), failures.handler());
+  spawn(io.get_executor(), race_a_nested_wait(never, winner), failures.handler());
 
   ASSERT_TRUE(run_until_idle(io, 2, 5s));
   EXPECT_TRUE(failures.messages().empty());

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/error.hpp>
@@ -23,6 +26,32 @@ using namespace std::chrono_literals;
 using testing::Failures;
 using testing::run_until_idle;
 
+// Waits for `shot` and adds its value to `seen`, guarded by `seen_mutex`.
+net::awaitable<void> collect(OneShot<std::string>& shot, std::mutex& seen_mutex, std::vector<std::string>& seen) {
+  std::string value = co_await shot.wait();
+  const std::lock_guard lock(seen_mutex);
+  seen.push_back(std::move(value));
+}
+
+net::awaitable<void> wake_on(OneShot<>& flag, bool& woke) {
+  co_await flag.wait();
+  woke = true;
+}
+
+net::awaitable<void> race_a_short_timer(OneShot<int>& shot, std::optional<std::size_t>& winner) {
+  auto first = co_await first_of(shot.wait(), sleep_for(1ms));
+  winner = first.index();
+}
+
+// Keeps the error that ends `wait`.
+net::awaitable<void> note_failure(net::awaitable<int> wait, std::optional<boost::system::error_code>& reason) {
+  try {
+    co_await std::move(wait);
+  } catch (const boost::system::system_error& e) {
+    reason = e.code();
+  }
+}
+
 TEST(OneShotTest, FiredFromAPlainThreadWakesEveryWaiterWithTheFirstValue) {
   net::io_context io;
   Failures failures;
@@ -30,12 +59,7 @@ TEST(OneShotTest, FiredFromAPlainThreadWakesEveryWaiterWithTheFirstValue) {
   std::mutex seen_mutex;
   std::vector<std::string> seen;
 
-  auto waiter = [&]() -> net::awaitable<void> {
-    std::string value = co_await shot.wait();
-    const std::lock_guard lock(seen_mutex);
-    seen.push_back(std::move(value));
-  };
-  for (int i = 0; i < 6; ++i) spawn(io.get_executor(), waiter(), failures.handler());
+  for (int i = 0; i < 6; ++i) spawn(io.get_executor(), collect(shot, seen_mutex, seen), failures.handler());
   io.poll();  // every waiter is now parked
   ASSERT_FALSE(shot.fired());
 
@@ -47,7 +71,7 @@ TEST(OneShotTest, FiredFromAPlainThreadWakesEveryWaiterWithTheFirstValue) {
   });
   firing.join();
   // A waiter that comes after the signal finishes at once with the same value.
-  spawn(io.get_executor(), waiter(), failures.handler());
+  spawn(io.get_executor(), collect(shot, seen_mutex, seen), failures.handler());
 
   ASSERT_TRUE(run_until_idle(io, 4));
   EXPECT_TRUE(failures.messages().empty());
@@ -62,11 +86,7 @@ TEST(OneShotTest, FlagFiresOnceAndReleasesItsWaiter) {
   OneShot<> flag;
   bool woke = false;
 
-  auto waiter = [&]() -> net::awaitable<void> {
-    co_await flag.wait();
-    woke = true;
-  };
-  spawn(io.get_executor(), waiter(), failures.handler());
+  spawn(io.get_executor(), wake_on(flag, woke), failures.handler());
   io.poll();
   EXPECT_FALSE(woke);
   std::thread([&] { EXPECT_TRUE(flag.fire()); }).join();
@@ -86,11 +106,7 @@ TEST(OneShotTest, CancelledWaiterLeavesNothingBehind) {
   OneShot<int> shot;
   std::optional<std::size_t> winner;
 
-  auto racer = [&]() -> net::awaitable<void> {
-    auto first = co_await first_of(shot.wait(), sleep_for(1ms));
-    winner = first.index();
-  };
-  spawn(io.get_executor(), racer(), failures.handler());
+  spawn(io.get_executor(), race_a_short_timer(shot, winner), failures.handler());
 
   ASSERT_TRUE(run_until_idle(io, 2));
   EXPECT_TRUE(failures.messages().empty());
@@ -104,14 +120,7 @@ TEST(OneShotTest, WaitersLearnWhenNobodyCanFireAnyMore) {
   auto shot = std::make_optional<OneShot<int>>();
   std::optional<boost::system::error_code> reason;
 
-  auto waiter = [&](net::awaitable<int> wait) -> net::awaitable<void> {
-    try {
-      co_await std::move(wait);
-    } catch (const boost::system::system_error& e) {
-      reason = e.code();
-    }
-  };
-  spawn(io.get_executor(), waiter(shot->wait()), failures.handler());
+  spawn(io.get_executor(), note_failure(shot->wait(), reason), failures.handler());
   io.poll();
   shot.reset();
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -44,20 +45,79 @@ std::string message_of(std::exception_ptr failure) {
   }
 }
 
+net::awaitable<void> fail_to_refresh() {
+  co_await sleep_for(1ms);
+  throw std::runtime_error("refresh failed");
+}
+
+net::awaitable<void> finish(std::promise<void>& finished) {
+  finished.set_value();
+  co_return;
+}
+
+net::awaitable<void> meet(Rendezvous& both, std::promise<bool>& met) {
+  met.set_value(both.arrive_and_wait(10s));
+  co_return;
+}
+
+// A task that waits, in a blocking call, for a signal that another task
+// fires, and notes where each part ran.
+struct BlockingHop {
+  net::awaitable<void> fire_signal() {
+    signal.fire();
+    co_return;
+  }
+
+  net::awaitable<void> wait_for_signal(Runtime& runtime) {
+    const auto executor = co_await net::this_coro::executor;
+    const auto* strand = executor.target<net::strand<net::any_io_executor>>();
+    runtime.spawn(fire_signal(), nullptr);
+    auto poll_signal = [this, &runtime] {
+      blocking_thread = runtime.blocking_executor().target<net::thread_pool::executor_type>()->running_in_this_thread();
+      for (int i = 0; i < 10000 && !signal.fired(); ++i) std::this_thread::sleep_for(1ms);
+      return signal.fired();
+    };
+    saw_signal = co_await runtime.run_blocking(std::move(poll_signal));
+    resumed_on_strand = strand != nullptr && strand->running_in_this_thread();
+    done.set_value();
+  }
+
+  OneShot<> signal;
+  std::promise<void> done;
+  bool saw_signal = false;
+  bool blocking_thread = false;
+  bool resumed_on_strand = false;
+};
+
+// Makes three blocking calls (a value, a side effect, an exception) and
+// reports what came back as one line.
+net::awaitable<void> hand_back(Runtime& runtime, std::promise<std::string>& outcome) {
+  auto read_secret = [] { return std::string("secret"); };
+  std::string text = co_await runtime.run_blocking(std::move(read_secret));
+  bool ran = false;
+  auto mark_ran = [&ran] { ran = true; };
+  co_await runtime.run_blocking(std::move(mark_ran));
+  auto fail = []() -> int { throw std::runtime_error("keyring locked"); };
+  try {
+    co_await runtime.run_blocking(std::move(fail));
+  } catch (const std::runtime_error& e) {
+    text += std::string(" ") + (ran ? "ran" : "skipped") + " " + e.what();
+  }
+  outcome.set_value(text);
+}
+
+net::awaitable<void> stop_runtime(Runtime& runtime, std::promise<void>& stopping) {
+  runtime.stop();
+  stopping.set_value();
+  co_return;
+}
+
 TEST(RuntimeTest, ReportsTheExceptionThatEndsATask) {
   Runtime runtime;
   std::promise<std::string> reported;
   std::promise<void> finished;
-  auto failing = []() -> net::awaitable<void> {
-    co_await sleep_for(1ms);
-    throw std::runtime_error("refresh failed");
-  };
-  auto succeeding = [&]() -> net::awaitable<void> {
-    finished.set_value();
-    co_return;
-  };
-  runtime.spawn(failing(), [&](std::exception_ptr failure) { reported.set_value(message_of(failure)); });
-  runtime.spawn(succeeding(), [&](std::exception_ptr) { ADD_FAILURE() << "a task that succeeded reported a failure"; });
+  runtime.spawn(fail_to_refresh(), [&](std::exception_ptr failure) { reported.set_value(message_of(failure)); });
+  runtime.spawn(finish(finished), [&](std::exception_ptr) { ADD_FAILURE() << "a task that succeeded reported a failure"; });
 
   auto report = reported.get_future();
   ASSERT_EQ(report.wait_for(10s), std::future_status::ready);
@@ -71,12 +131,8 @@ TEST(RuntimeTest, WorkersRunTasksSideBySide) {
   Rendezvous both(2);
   std::promise<bool> first;
   std::promise<bool> second;
-  auto meet = [&](std::promise<bool>& met) -> net::awaitable<void> {
-    met.set_value(both.arrive_and_wait(10s));
-    co_return;
-  };
-  runtime.spawn(meet(first), nullptr);
-  runtime.spawn(meet(second), nullptr);
+  runtime.spawn(meet(both, first), nullptr);
+  runtime.spawn(meet(both, second), nullptr);
 
   EXPECT_TRUE(first.get_future().get());
   EXPECT_TRUE(second.get_future().get());
@@ -86,51 +142,19 @@ TEST(RuntimeTest, WorkersRunTasksSideBySide) {
 // the task it waits for.
 TEST(RuntimeTest, BlockingWorkRunsOffTheWorkersAndResumesOnTheTasksStrand) {
   Runtime runtime(Runtime::Threads{.workers = 1, .blocking = 1});
-  OneShot<> signal;
-  std::promise<void> done;
-  bool saw_signal = false;
-  bool blocking_thread = false;
-  bool resumed_on_strand = false;
+  BlockingHop hop;  // destroyed before the runtime, as waited-on objects must be
+  runtime.spawn(hop.wait_for_signal(runtime), nullptr);
 
-  auto signaller = [&]() -> net::awaitable<void> {
-    signal.fire();
-    co_return;
-  };
-  auto task = [&]() -> net::awaitable<void> {
-    const auto executor = co_await net::this_coro::executor;
-    const auto* strand = executor.target<net::strand<net::any_io_executor>>();
-    runtime.spawn(signaller(), nullptr);
-    saw_signal = co_await runtime.run_blocking([&] {
-      blocking_thread = runtime.blocking_executor().target<net::thread_pool::executor_type>()->running_in_this_thread();
-      for (int i = 0; i < 10000 && !signal.fired(); ++i) std::this_thread::sleep_for(1ms);
-      return signal.fired();
-    });
-    resumed_on_strand = strand != nullptr && strand->running_in_this_thread();
-    done.set_value();
-  };
-  runtime.spawn(task(), nullptr);
-
-  ASSERT_EQ(done.get_future().wait_for(20s), std::future_status::ready);
-  EXPECT_TRUE(saw_signal);
-  EXPECT_TRUE(blocking_thread);
-  EXPECT_TRUE(resumed_on_strand);
+  ASSERT_EQ(hop.done.get_future().wait_for(20s), std::future_status::ready);
+  EXPECT_TRUE(hop.saw_signal);
+  EXPECT_TRUE(hop.blocking_thread);
+  EXPECT_TRUE(hop.resumed_on_strand);
 }
 
 TEST(RuntimeTest, BlockingWorkHandsBackValuesAndExceptions) {
   Runtime runtime;
   std::promise<std::string> outcome;
-  auto task = [&]() -> net::awaitable<void> {
-    std::string text = co_await runtime.run_blocking([] { return std::string("secret"); });
-    bool ran = false;
-    co_await runtime.run_blocking([&ran] { ran = true; });
-    try {
-      co_await runtime.run_blocking([]() -> int { throw std::runtime_error("keyring locked"); });
-    } catch (const std::runtime_error& e) {
-      text += std::string(" ") + (ran ? "ran" : "skipped") + " " + e.what();
-    }
-    outcome.set_value(text);
-  };
-  runtime.spawn(task(), nullptr);
+  runtime.spawn(hand_back(runtime, outcome), nullptr);
 
   auto result = outcome.get_future();
   ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
@@ -143,13 +167,8 @@ TEST(RuntimeTest, StopFromATaskLetsJoinReturn) {
   Runtime runtime;
   OneShot<> never;  // destroyed before the runtime, as waited-on objects must be
   std::promise<void> stopping;
-  auto stopper = [&]() -> net::awaitable<void> {
-    runtime.stop();
-    stopping.set_value();
-    co_return;
-  };
   runtime.spawn(never.wait(), nullptr);
-  runtime.spawn(stopper(), nullptr);
+  runtime.spawn(stop_runtime(runtime, stopping), nullptr);
 
   ASSERT_EQ(stopping.get_future().wait_for(10s), std::future_status::ready);
   runtime.join();
