@@ -19,6 +19,8 @@
 //     `co_await f(std::move(local))`.
 //   - Blocking calls go through run_blocking() with a plain lambda that is
 //     itself such a named local.
+// The test lint.coroutines (scripts/lib/check_coroutines.py) finds the
+// first two forms.
 
 #include <cstddef>
 #include <exception>
