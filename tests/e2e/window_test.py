@@ -112,6 +112,18 @@ def deep_links(start):
     check(first.process.poll() is None, "the first instance still runs")
 
 
+def second_launch_with_bytes_that_are_not_utf8(start):
+    first = land_on_home(start)
+    second = start(b"zenvaro://sets/\xff")
+    check(second.wait_exit(20) == 0, "the second process exits 0")
+    # The service reads the path percent-decoded; the byte that is not UTF-8 shows as U+FFFD.
+    wait_for("/sets/%FF in the running window", 30,
+             lambda: [r for r in page_requests("/sets/*") if r["path"] == "/sets/\ufffd"])
+    check(first.process.poll() is None, "the first instance still runs")
+    start("zenvaro://sets").wait_exit(20)
+    wait_for("a later deep link in the same window", 30, lambda: page_requests("/sets"))
+
+
 def quit_saves_placement(start):
     app = land_on_home(start)
     window = app.window()
@@ -184,6 +196,7 @@ if __name__ == "__main__":
         "navigation": navigation_policy,
         "provider_notice": provider_notice,
         "deep_links": deep_links,
+        "deep_link_bad_bytes": second_launch_with_bytes_that_are_not_utf8,
         "quit": quit_saves_placement,
         "back": back_never_returns_to_the_launcher,
         "fullscreen": full_screen_toggles,
