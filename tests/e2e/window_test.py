@@ -7,8 +7,9 @@ import os
 import subprocess
 import time
 
-from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, browser_log, check, config_dir, control,
-                            neon_pixels, page_requests, press_keys, requests, run_scenarios, serve_page, wait_for)
+from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, WindowManager, browser_log, check, config_dir,
+                            control, neon_pixels, page_requests, press_keys, requests, run_scenarios, serve_page,
+                            wait_for, window_states)
 
 
 def land_on_home(start):
@@ -124,6 +125,20 @@ def second_launch_with_bytes_that_are_not_utf8(start):
     wait_for("a later deep link in the same window", 30, lambda: page_requests("/sets"))
 
 
+def state_file():
+    return os.path.join(config_dir(), ".window-state.json")
+
+
+def saved_record():
+    with open(state_file(), encoding="utf-8") as f:
+        return json.load(f)["main"]
+
+
+def window_position(window):
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
+    return geometry.split("Position:")[1].split()[0] if "Position:" in geometry else ""
+
+
 def quit_saves_placement(start):
     app = land_on_home(start)
     window = app.window()
@@ -132,18 +147,54 @@ def quit_saves_placement(start):
     time.sleep(0.5)
     app.key("ctrl+q")
     check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
-    state_file = os.path.join(config_dir(), ".window-state.json")
-    with open(state_file, encoding="utf-8") as f:
-        text = f.read()
-    record = json.loads(text)["main"]
+    record = saved_record()
     check(list(record) == ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
                            "decorated", "fullscreen"], "members in order: %s" % list(record))
     check((record["width"], record["height"]) == (1000, 700), "saved size %s" % record)
+    check((record["x"], record["y"], record["maximized"]) == (40, 50, False), "saved position %s" % record)
 
     again = land_on_home(start)
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", again.window()], capture_output=True,
-                              text=True).stdout
+    window = again.window()
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
     check("1000x700" in geometry, "restored size: " + geometry)
+    check(window_position(window) == "40,50", "restored position: " + geometry)
+
+
+def maximized_runs_keep_the_normal_position(start):
+    """Started maximized from a record, quit maximized, twice; then un-maximized,
+    the window returns to where it was before it was maximized."""
+    os.makedirs(config_dir(), exist_ok=True)
+    with open(state_file(), "w", encoding="utf-8") as f:
+        json.dump({"main": {"width": 1000, "height": 700, "x": 0, "y": 0, "prev_x": 130, "prev_y": 90,
+                            "maximized": True, "visible": True, "decorated": True, "fullscreen": False}}, f)
+
+    def maximized(window):
+        return {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= set(window_states(window))
+
+    with WindowManager():
+        for run in (1, 2):
+            app = start()
+            window = app.window()
+            wait_for("run %d maximized" % run, 20, lambda: maximized(window))
+            time.sleep(1)
+            app.key("ctrl+q")
+            check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
+            record = saved_record()
+            check(record["maximized"] and (record["prev_x"], record["prev_y"]) == (130, 90)
+                  and (record["width"], record["height"]) == (1000, 700),
+                  "run %d keeps the position before maximizing: %s" % (run, record))
+
+        app = start()
+        window = app.window()
+        wait_for("the third run maximized", 20, lambda: maximized(window))
+        subprocess.run(["wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz"], check=True)
+        wait_for("un-maximized", 20, lambda: not maximized(window))
+        time.sleep(1)
+        app.key("ctrl+q")
+        check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
+        record = saved_record()
+        check((record["x"], record["y"], record["width"], record["height"], record["maximized"]) ==
+              (130, 90, 1000, 700, False), "un-maximized to the old placement: %s" % record)
 
 
 def back_never_returns_to_the_launcher(start):
@@ -198,6 +249,7 @@ if __name__ == "__main__":
         "deep_links": deep_links,
         "deep_link_bad_bytes": second_launch_with_bytes_that_are_not_utf8,
         "quit": quit_saves_placement,
+        "maximized_placement": maximized_runs_keep_the_normal_position,
         "back": back_never_returns_to_the_launcher,
         "fullscreen": full_screen_toggles,
         "start_up_failure": start_up_failure,
