@@ -113,6 +113,28 @@ def deep_links(start):
     check(first.process.poll() is None, "the first instance still runs")
 
 
+def start_up_deep_links_through_the_launcher(start):
+    """Each start-up deep link reaches the launcher in its fragment; the launcher
+    lands on the target by its own rules, or on the home page."""
+    cases = [
+        ("zenvaro:sets", "/sets", ""),
+        ("zenvaro:////x", "/", ""),
+        ("zenvaro:///sets\\x", "/", ""),
+        ("zenvaro://search?q=a%26b", "/search", "q=a%26b"),
+        ("zenvaro://sets?q=100%", "/sets", "q=100%"),
+    ]
+    for link, path, query in cases:
+        control("DELETE", "/log")
+        app = start(link)
+        wait_for("%s landing on %s?%s" % (link, path, query), 60,
+                 lambda: [r for r in page_requests(None) if r["path"] != "/health"])
+        time.sleep(1)
+        pages = [(r["path"], r["query"]) for r in page_requests(None) if r["path"] not in ("/health", "/favicon.ico")]
+        check(pages[:1] == [(path, query)], "%s opened %s" % (link, pages))
+        app.key("ctrl+q")
+        check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
+
+
 def second_launch_with_bytes_that_are_not_utf8(start):
     first = land_on_home(start)
     second = start(b"zenvaro://sets/\xff")
@@ -247,6 +269,7 @@ if __name__ == "__main__":
         "navigation": navigation_policy,
         "provider_notice": provider_notice,
         "deep_links": deep_links,
+        "launcher_targets": start_up_deep_links_through_the_launcher,
         "deep_link_bad_bytes": second_launch_with_bytes_that_are_not_utf8,
         "quit": quit_saves_placement,
         "maximized_placement": maximized_runs_keep_the_normal_position,

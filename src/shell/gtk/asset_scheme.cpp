@@ -7,6 +7,7 @@
 #include "app/launcher_assets.hpp"
 #include "config/config.hpp"
 #include "shell/gtk/compat.hpp"
+#include "support/url/url.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -15,16 +16,13 @@ constexpr std::string_view asset_host = "localhost";
 constexpr std::string_view not_found_text = "Not found\n";
 
 std::optional<app::LauncherAsset> asset_for(const char* address) {
-  GUri* uri = g_uri_parse(address, G_URI_FLAGS_ENCODED_PATH, nullptr);
-  if (uri == nullptr) {
+  // Read as the web view reads addresses: the launcher's fragment carries a
+  // service path and query as written, a lone "%" included.
+  const auto parsed = url::parse(text_or_empty(address));
+  if (!parsed || parsed->host() != asset_host) {
     return std::nullopt;
   }
-  std::optional<app::LauncherAsset> asset;
-  if (text_or_empty(g_uri_get_host(uri)) == asset_host) {
-    asset = app::find_launcher_asset(text_or_empty(g_uri_get_path(uri)));
-  }
-  g_uri_unref(uri);
-  return asset;
+  return app::find_launcher_asset(parsed->pathname());
 }
 
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view bytes,
