@@ -88,6 +88,20 @@ def navigation_policy(start):
     wait_for("zenvaro://sets from a page", 30, lambda: page_requests("/sets"))
 
 
+def asset_host_web_form_is_refused(start):
+    """The launcher lives on the program's own scheme; the web form of its origin
+    is a loopback name, refused like any other: the page stays, nothing opens."""
+    land_on_home(start)
+    for scheme in ("http", "https"):
+        path = "/e2e/asset-" + scheme
+        serve_page(path, "Asset", "setTimeout(() => { location.href = '%s://zenvaro-asset.localhost/index.html#/sets'; }, 200);"
+                   "setTimeout(() => { location.href = '/e2e/stayed-%s'; }, 2500);" % (scheme, scheme))
+        start("zenvaro:/" + path).wait_exit(20)
+        wait_for("the page still there after the refused navigation", 30,
+                 lambda: page_requests("/e2e/stayed-" + scheme))
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+
+
 def provider_notice(start):
     app = land_on_home(start)
     main_window = app.window()
@@ -268,6 +282,7 @@ if __name__ == "__main__":
         "launcher_stalled": launcher_gives_up_on_a_stalled_probe,
         "navigation": navigation_policy,
         "provider_notice": provider_notice,
+        "asset_host": asset_host_web_form_is_refused,
         "deep_links": deep_links,
         "launcher_targets": start_up_deep_links_through_the_launcher,
         "deep_link_bad_bytes": second_launch_with_bytes_that_are_not_utf8,
