@@ -114,6 +114,14 @@ def window_states(window):
     return shown.split("=", 1)[1].strip().replace(" ", "").split(",") if "=" in shown else []
 
 
+def notifications():
+    path = os.environ["ZENVARO_NOTIFY_LOG"]
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as log:
+        return [json.loads(line) for line in log if line.strip()]
+
+
 def config_dir():
     base = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.environ["HOME"], ".config")
     return os.path.join(base, "app.zenvaro.desktop")

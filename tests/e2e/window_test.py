@@ -8,8 +8,8 @@ import subprocess
 import time
 
 from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, WindowManager, browser_log, check, config_dir,
-                            control, neon_pixels, page_requests, press_keys, requests, run_scenarios, serve_page,
-                            wait_for, window_states)
+                            control, neon_pixels, notifications, page_requests, press_keys, requests, run_scenarios,
+                            serve_page, wait_for, window_states)
 
 
 def land_on_home(start):
@@ -100,6 +100,36 @@ def asset_host_web_form_is_refused(start):
         wait_for("the page still there after the refused navigation", 30,
                  lambda: page_requests("/e2e/stayed-" + scheme))
     check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+
+
+def attachments_are_saved(start):
+    """An export the site sends as an attachment is saved in the XDG download
+    folder beside, never over, a file of the same name, and announced."""
+    saved = os.path.join(os.environ["HOME"], "Saved files")
+    os.makedirs(saved)
+    config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.environ["HOME"], ".config")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Saved files"\n')
+    with open(os.path.join(saved, "collection.csv"), "w", encoding="utf-8") as mine:
+        mine.write("mine\n")
+    app = land_on_home(start)
+    serve_page("/e2e/export", "Export", "setTimeout(() => { location.href = '/collection/export.csv'; }, 200);"
+               "setTimeout(() => { location.href = '/e2e/after-export'; }, 3000);")
+    start("zenvaro://e2e/export").wait_exit(20)
+    copy = os.path.join(saved, "collection (1).csv")
+    wait_for("the export saved beside the older file", 30, lambda: os.path.exists(copy) and os.path.getsize(copy) > 0)
+    with open(copy, encoding="utf-8") as export:
+        check(export.readline().startswith("id,name,set"), "the export's content")
+    with open(os.path.join(saved, "collection.csv"), encoding="utf-8") as mine:
+        check(mine.read() == "mine\n", "the older file is untouched")
+    wait_for("the notification naming the file", 15,
+             lambda: [n for n in notifications() if n["summary"] == "Download saved"
+                      and n["body"] == "collection (1).csv was saved in Saved files."])
+    wait_for("the page still there after the download", 30, lambda: page_requests("/e2e/after-export"))
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+    check(sorted(os.listdir(saved)) == ["collection (1).csv", "collection.csv"], "folder %s" % os.listdir(saved))
+    check(app.process.poll() is None, "the program still runs")
 
 
 def provider_notice(start):
@@ -283,6 +313,7 @@ if __name__ == "__main__":
         "navigation": navigation_policy,
         "provider_notice": provider_notice,
         "asset_host": asset_host_web_form_is_refused,
+        "downloads": attachments_are_saved,
         "deep_links": deep_links,
         "launcher_targets": start_up_deep_links_through_the_launcher,
         "deep_link_bad_bytes": second_launch_with_bytes_that_are_not_utf8,

@@ -2,11 +2,10 @@
 
 #include "config/config.hpp"
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/downloads.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
-
-void download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
 std::string user_folder(const gchar* base, const std::string& app_id) {
   const GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
@@ -33,7 +32,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id) {
                    "process-swap-on-cross-site-navigation-enabled", FALSE, nullptr)));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
   register_asset_scheme(context.get());
-  connect_signal(context.get(), "download-started", &download_started_cb, nullptr);
+  save_downloads(context.get(), app_id);
   // The launcher's first request goes to the service: its name is looked up
   // while the web process starts.
   webkit_web_context_prefetch_dns(context.get(), std::string(config::service_host).c_str());

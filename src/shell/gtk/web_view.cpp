@@ -35,13 +35,14 @@ bool is_attachment(WebKitURIResponse* response) {
 }
 
 void decide_response(WebKitResponsePolicyDecision* decision) {
-  // What WebKit cannot show would otherwise become a download.
+  // A page that WebKit cannot show, or that the site sends as an attachment,
+  // is saved as a file, as a browser would.
   const bool shown = webkit_response_policy_decision_is_mime_type_supported(decision) &&
                      !is_attachment(webkit_response_policy_decision_get_response(decision));
   if (shown) {
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
   } else {
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
   }
 }
 

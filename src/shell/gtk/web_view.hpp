@@ -2,7 +2,8 @@
 
 // The window's web view and the bridge from its signals to the behaviour's
 // hooks: navigation and new-window decisions, loads, titles, and the
-// refusal of anything that would download or open a second window.
+// refusal of anything that would open a second window; what cannot be shown
+// is handed to the downloads.
 
 #include <cstdint>
 
