@@ -132,6 +132,18 @@ def attachments_are_saved(start):
     check(app.process.poll() is None, "the program still runs")
 
 
+def inline_frames_load(start):
+    """An iframe's srcdoc document is a frame's, never a top-level page: it loads
+    (its image request reaches the service) and the policy never sees it."""
+    land_on_home(start)
+    srcdoc = "<img src='/e2e/srcdoc-image.png'>"
+    serve_page("/e2e/inline-frame", "Inline frame",
+               "const f = document.createElement('iframe'); f.srcdoc = %s; document.body.append(f);" % json.dumps(srcdoc))
+    start("zenvaro://e2e/inline-frame").wait_exit(20)
+    wait_for("the inline frame's image", 30, lambda: page_requests("/e2e/srcdoc-image.png"))
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+
+
 def provider_notice(start):
     app = land_on_home(start)
     main_window = app.window()
@@ -314,6 +326,7 @@ if __name__ == "__main__":
         "provider_notice": provider_notice,
         "asset_host": asset_host_web_form_is_refused,
         "downloads": attachments_are_saved,
+        "inline_frame": inline_frames_load,
         "deep_links": deep_links,
         "launcher_targets": start_up_deep_links_through_the_launcher,
         "deep_link_bad_bytes": second_launch_with_bytes_that_are_not_utf8,

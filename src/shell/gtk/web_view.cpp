@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/gtk/compat.hpp"
@@ -19,6 +20,9 @@ constexpr std::array<WebKitContextMenuAction, 10> removed_actions = {
     WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
     WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,   WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
 };
+
+// The address of the document an iframe's srcdoc attribute gives it.
+constexpr std::string_view frame_document_address = "about:srcdoc";
 
 std::string request_address(WebKitNavigationAction* action) {
   return text_or_empty(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
@@ -53,7 +57,9 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       const std::string address = request_address(
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-      if (!hooks->navigation || hooks->navigation(address)) {
+      // The hook sees top-level navigations; WebKit asks here for frames too.
+      // A frame's inline document (iframe srcdoc) is never a top-level page.
+      if (address == frame_document_address || !hooks->navigation || hooks->navigation(address)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
