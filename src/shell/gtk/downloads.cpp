@@ -26,9 +26,10 @@ std::filesystem::path download_folder() {
 gboolean decide_destination_cb(WebKitDownload* download, gchar* suggested, gpointer data) {
   auto* saving = static_cast<Saving*>(data);
   const std::filesystem::path folder = download_folder();
-  const std::filesystem::path path =
-      unused_path(folder, download_file_name(text_or_empty(suggested)),
-                  [](const std::filesystem::path& candidate) { return g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS) != FALSE; });
+  const auto exists = [](const std::filesystem::path& candidate) {
+    return g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS) != FALSE;
+  };
+  const std::filesystem::path path = unused_path(folder, download_file_name(text_or_empty(suggested)), exists);
   saving->file_name = path.filename().string();
   saving->folder_name = folder.filename().string();
   // A file that appears under the same name meanwhile is not replaced: the
