@@ -144,6 +144,33 @@ def inline_frames_load(start):
     check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
 
 
+def embedded_frames_stay_frames(start):
+    """Frames from another site, a provider's host and a payment host, and a
+    frame's own navigation, load in their frames: no browser, no notice, no
+    checkout. A link in a frame that targets the whole page meets the policy."""
+    app = land_on_home(start)
+    main_window = app.window()
+    inner = ("<a id='top' target='_top' href='https://elsewhere.example/top'>top</a>"
+             "<script>setTimeout(() => document.getElementById('top').click(), 2500);</script>")
+    moving = "<script>setTimeout(() => { location.href = 'https://elsewhere.example/inner'; }, 300);</script>"
+    script = ("for (const src of ['https://elsewhere.example/embed', 'https://accounts.google.com/gsi/button',"
+              " 'https://js.stripe.com/v3/frame']) {"
+              " const f = document.createElement('iframe'); f.src = src; document.body.append(f); }"
+              "for (const doc of [%s, %s]) {"
+              " const f = document.createElement('iframe'); f.srcdoc = doc; document.body.append(f); }"
+              "setTimeout(() => { location.href = '/e2e/frames-after'; }, 6000);") % (json.dumps(inner),
+                                                                                    json.dumps(moving))
+    serve_page("/e2e/frames", "Frames", script.replace("</", "<\\/"))
+    start("zenvaro://e2e/frames").wait_exit(20)
+    wait_for("the frame's link to the whole page in the browser", 30,
+             lambda: browser_log() == ["https://elsewhere.example/top"])
+    wait_for("the page still there after its frames", 30, lambda: page_requests("/e2e/frames-after"))
+    check(browser_log() == ["https://elsewhere.example/top"], "only the _top link left: %s" % browser_log())
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "^Zenvaro$"],
+                           capture_output=True, text=True).stdout.split()
+    check([w for w in found if w != main_window] == [], "no notice for the provider's frame")
+
+
 def provider_notice(start):
     app = land_on_home(start)
     main_window = app.window()
@@ -327,6 +354,7 @@ if __name__ == "__main__":
         "asset_host": asset_host_web_form_is_refused,
         "downloads": attachments_are_saved,
         "inline_frame": inline_frames_load,
+        "frames": embedded_frames_stay_frames,
         "deep_links": deep_links,
         "launcher_targets": start_up_deep_links_through_the_launcher,
         "deep_link_bad_bytes": second_launch_with_bytes_that_are_not_utf8,

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view asset_host = "localhost";
 constexpr std::string_view not_found_text = "Not found\n";
+constexpr std::string_view refused_navigation_path = "/refused-navigation";
 
 std::optional<app::LauncherAsset> asset_for(const char* address) {
   // Read as the web view reads addresses: the launcher's fragment carries a
@@ -45,6 +46,13 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
 }
 
 void asset_request_cb(WebKitURISchemeRequest* request, gpointer) {
+  if (text_or_empty(webkit_uri_scheme_request_get_path(request)) == refused_navigation_path) {
+    // A page load the policy refused, diverted here by the web process: it
+    // ends at once as cancelled and the page stays where it was.
+    GErrorPtr cancelled(g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, "refused"));
+    webkit_uri_scheme_request_finish_error(request, cancelled.get());
+    return;
+  }
   if (const auto asset = asset_for(webkit_uri_scheme_request_get_uri(request))) {
     respond(request, 200, "OK", asset->bytes, asset->mime_type, true);
   } else {

@@ -12,6 +12,19 @@ std::string user_folder(const gchar* base, const std::string& app_id) {
   return path.get();
 }
 
+// The web-process module: beside the program while it runs from its build
+// folder, else where it is installed.
+std::string web_extension_folder() {
+  const GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
+  if (program != nullptr) {
+    const GCharPtr folder(g_path_get_dirname(program.get()));
+    if (g_strcmp0(folder.get(), ZENVARO_BUILD_BIN_DIR) == 0) {
+      return ZENVARO_WEB_EXTENSION_BUILD_DIR;
+    }
+  }
+  return ZENVARO_WEB_EXTENSION_INSTALL_DIR;
+}
+
 }  // namespace
 
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id) {
@@ -32,6 +45,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id) {
                    "process-swap-on-cross-site-navigation-enabled", FALSE, nullptr)));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
   register_asset_scheme(context.get());
+  webkit_web_context_set_web_extensions_directory(context.get(), web_extension_folder().c_str());
   save_downloads(context.get(), app_id);
   // The launcher's first request goes to the service: its name is looked up
   // while the web process starts.

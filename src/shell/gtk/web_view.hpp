@@ -16,7 +16,9 @@ namespace zenvaro::shell::gtk {
 // A new (floating) web view on `context` whose ground is `background_rgb`.
 [[nodiscard]] WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background_rgb);
 
-// Calls `hooks` from the web view's signals; `hooks` must outlive the view.
+// Calls `hooks` from the web view's signals until detach_hooks; `hooks` must
+// outlive that.
 void attach_hooks(WebKitWebView* web_view, const WindowHooks* hooks);
+void detach_hooks(WebKitWebView* web_view);
 
 }  // namespace zenvaro::shell::gtk
