@@ -142,6 +142,19 @@ void mount_site_pages(Router& router, Service& service) {
     write_html(response, 200, card_page(frame_for(service, request), *card));
   });
 
+  // An export that the site sends as an attachment from an ordinary page
+  // path, outside the download paths that the client hands to the browser.
+  router.get("/collection/export.csv", [](const Request&, Response& response) {
+    std::string csv = "id,name,set,number,price\r\n";
+    for (const Card& card : all_cards()) {
+      csv.append(card.id).append(",").append(card.name).append(",").append(card.set_name).append(",");
+      csv.append(card.number).append(",").append(std::to_string(card.price_cents / 100)).append(".");
+      csv.append(card.price_cents % 100 < 10 ? "0" : "").append(std::to_string(card.price_cents % 100)).append("\r\n");
+    }
+    response.set_header("Content-Disposition", "attachment; filename=\"collection.csv\"");
+    response.set_content(csv, "text/csv; charset=utf-8");
+  });
+
   // Outbound links go through the site so it can count them.
   router.get(R"(/v1/out/market/([A-Za-z0-9-]+))", [](const Request& request, Response& response) {
     redirect(response, 302, "https://market.example.com/cards/" + request.matches[1].str());

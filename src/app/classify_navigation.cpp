@@ -70,13 +70,11 @@ NavDecision classify_web(const url::Url& address) {
   return with_address(NavKind::external, address.href());
 }
 
+// The launcher is served from the shell's own scheme only. Nothing of ours
+// answers the web form of the asset origin (a name under ".localhost"), which
+// therefore meets the loopback rule like any other such name.
 bool is_local_asset(const url::Url& address) {
-  const std::string& scheme = address.scheme();
-  if ((scheme == "http" || scheme == "https") && address.host() == config::local_asset_host &&
-      !address.port()) {
-    return true;
-  }
-  return scheme == config::local_asset_scheme && address.host() == "localhost";
+  return address.scheme() == config::local_asset_scheme && address.host() == "localhost";
 }
 
 }  // namespace

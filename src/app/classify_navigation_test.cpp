@@ -29,7 +29,8 @@ struct Case {
 
 TEST(ClassifyNavigation, DecisionTable) {
   const std::string asset_scheme(config::local_asset_scheme);
-  const std::string asset_host(config::local_asset_host);
+  // The asset origin's web form is a loopback name here: nothing of ours answers it.
+  const std::string asset_host = std::string(config::local_asset_scheme) + ".localhost";
   const std::vector<Case> cases = {
       {origin + "/cards/1", NavKind::allow},
       {"https://www." + host + "/cards/1", NavKind::allow},
@@ -57,8 +58,8 @@ TEST(ClassifyNavigation, DecisionTable) {
       {"https://evil.localhost/", NavKind::block},
       {"http://10.0.0.1/", NavKind::external, "http://10.0.0.1/"},
       // The launcher's own origin, in both forms, and near misses.
-      {"http://" + asset_host + "/index.html", NavKind::allow},
-      {"https://" + asset_host + "/index.html", NavKind::allow},
+      {"http://" + asset_host + "/index.html", NavKind::block},
+      {"https://" + asset_host + "/index.html", NavKind::block},
       {"http://" + asset_host + ":8080/index.html", NavKind::block},
       {asset_scheme + "://localhost/index.html#/sets", NavKind::allow},
       {asset_scheme + "://elsewhere/index.html", NavKind::block},
@@ -137,7 +138,7 @@ TEST(ClassifyNavigation, NothingElseStaysInTheWindow) {
                                             "zenvaro", std::string(config::local_asset_scheme)};
   const std::vector<std::string> hosts = {host, "www." + host, "WWW." + host, host + ".", "x." + host,
                                           "localhost", "LocalHost", "a.localhost",
-                                          std::string(config::local_asset_host), "127.0.0.1", "127.1",
+                                          std::string(config::local_asset_scheme) + ".localhost", "127.0.0.1", "127.1",
                                           "0x7f000001", "[::1]", "[0:0::1]", "0.0.0.0", "10.1.2.3",
                                           "accounts.google.com", "checkout.stripe.com", "example.com",
                                           host + "%2e", "xn--zenvro-zta.test"};
@@ -160,16 +161,14 @@ TEST(ClassifyNavigation, NothingElseStaysInTheWindow) {
     std::string lowered = parsed->host().value_or("");
     for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool web = parsed->scheme() == "http" || parsed->scheme() == "https";
-    const bool local_asset =
-        (web && lowered == config::local_asset_host && !parsed->port()) ||
-        (parsed->scheme() == config::local_asset_scheme && parsed->host() == "localhost");
+    const bool local_asset = parsed->scheme() == config::local_asset_scheme && parsed->host() == "localhost";
     if (decision.kind == NavKind::allow || decision.kind == NavKind::sign_out) {
       const bool service_host = web && (lowered == host || lowered == "www." + host);
       const auto inner = parsed->scheme() == "blob" ? url::parse(parsed->pathname()) : std::nullopt;
       const bool service_blob = inner && is_service_url(*inner);
       EXPECT_TRUE(service_host || local_asset || service_blob) << address;
     }
-    if (web && !local_asset && is_loopback_host(lowered)) {
+    if (web && is_loopback_host(lowered)) {
       EXPECT_EQ(decision.kind, NavKind::block) << address;
     }
   }

@@ -41,7 +41,9 @@ std::optional<std::string> command_line_deep_link(const std::vector<std::string>
   if (arguments.size() != 2) return std::nullopt;
   const auto parsed = url::parse(arguments[1]);
   if (!parsed || parsed->scheme() != config::deep_link_scheme) return std::nullopt;
-  return arguments[1];
+  // The serialized form: any byte of the argument that is not valid UTF-8 is
+  // percent-encoded by then, so the link can travel as JSON text.
+  return parsed->href();
 }
 
 std::optional<url::Url> first_deep_link_target(const std::vector<std::string>& links) {

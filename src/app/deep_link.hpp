@@ -15,7 +15,8 @@ namespace zenvaro::app {
 [[nodiscard]] std::optional<url::Url> deep_link_target(const url::Url& address);
 
 // The command-line rule: exactly one argument after the program name that
-// parses as an absolute zenvaro: address. `arguments` includes the program name.
+// parses as an absolute zenvaro: address, answered as the parser serializes
+// it. `arguments` includes the program name.
 [[nodiscard]] std::optional<std::string> command_line_deep_link(const std::vector<std::string>& arguments);
 
 // The first service address among deep-link strings, as the start-up and the

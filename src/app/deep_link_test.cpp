@@ -59,6 +59,9 @@ TEST(DeepLinkTarget, CommandLineRule) {
   EXPECT_EQ(command_line_deep_link(Args{"zenvaro", "zenvaro://sets", "--x"}), std::nullopt);
   EXPECT_EQ(command_line_deep_link(Args{"zenvaro", origin + "/sets"}), std::nullopt);
   EXPECT_EQ(command_line_deep_link(Args{"zenvaro", "sets"}), std::nullopt);
+  EXPECT_EQ(command_line_deep_link(Args{"zenvaro", "ZENVARO://Sets"}), "zenvaro://Sets") << "as serialized";
+  EXPECT_EQ(command_line_deep_link(Args{"zenvaro", "zenvaro://sets/\xFF"}), "zenvaro://sets/%FF")
+      << "bytes that are not UTF-8 come back percent-encoded";
 }
 
 TEST(DeepLinkTarget, FirstMappingEntryWins) {

@@ -64,6 +64,7 @@ std::optional<std::string> create_main_window(AppState& state, const std::string
   options.menu = std::move(menu);
   shell::WindowHooks hooks;
   hooks.navigation = [&state](const std::string& address) { return handle_navigation(state, address); };
+  hooks.stays_in_window = [](const std::string& address) { return navigation_proceeds(address); };
   hooks.new_window = [&state](const std::string& address) { handle_new_window(state, address); };
   hooks.page_loaded = [&state](const std::string& address, shell::LoadEvent event) {
     handle_page_loaded(state, address, event);

@@ -80,6 +80,17 @@ TEST(DeepLinkEvents, SecondLaunches) {
   EXPECT_EQ(f.shell.focus_calls, 5) << "each launch still raises the window";
 }
 
+TEST(DeepLinkEvents, SecondLaunchWithBytesThatAreNotUtf8) {
+  AppFixture f;
+  f.open_window(origin + "/");
+  f.state.deep_link_listener = [&f](const std::string& payload) { handle_deep_link_event(f.state, payload); };
+  handle_second_instance(f.state, {"zenvaro", "zenvaro://sets/\xFF"});
+  handle_second_instance(f.state, {"zenvaro\xFE", "zenvaro://sets/\xC3", "\xFF"});
+  f.settle();
+  EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets/%FF"}));
+  EXPECT_EQ(f.shell.focus_calls, 3);
+}
+
 TEST(DeepLinkEvents, ListenerReadsOnlyArraysOfAddresses) {
   AppFixture f;
   f.open_window(origin + "/");

@@ -46,6 +46,11 @@ void spawn_task(AppState& state, std::function<void()> work) {
   boost::asio::post(state.tasks, std::move(work));
 }
 
+bool navigation_proceeds(const std::string& address) {
+  const NavKind kind = classify_navigation(address).kind;
+  return kind == NavKind::allow || kind == NavKind::sign_out;
+}
+
 bool handle_navigation(AppState& state, const std::string& address) {
   const NavDecision decision = classify_navigation(address);
   if (state.self_check) {

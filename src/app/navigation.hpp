@@ -15,6 +15,8 @@ inline constexpr auto checkout_refresh_spacing = std::chrono::seconds(15);
 
 // The web view hooks; all run on the main thread and answer at once.
 [[nodiscard]] bool handle_navigation(AppState& state, const std::string& address);
+// What handle_navigation answers for the address, without acting on it.
+[[nodiscard]] bool navigation_proceeds(const std::string& address);
 void handle_new_window(AppState& state, const std::string& address);
 void handle_page_loaded(AppState& state, const std::string& address, shell::LoadEvent event);
 void handle_focus_gained(AppState& state);

@@ -28,6 +28,28 @@ struct NavigationTest : ::testing::Test {
   }
 };
 
+// The shell asks which web addresses the hook would let through before it
+// knows whether the page or one of its frames navigates.
+TEST_F(NavigationTest, ProceedsAnswersAsTheHookDoes) {
+  install_account_actions();
+  const std::vector<std::string> addresses = {
+      origin + "/cards/1",
+      origin + "/auth/logout",
+      origin + "/auth/login",
+      "http://" + std::string(config::service_host) + "/x",
+      "https://elsewhere.example/x",
+      "https://accounts.google.com/signin",
+      "https://checkout.stripe.com/c/pay/x",
+      "http://127.0.0.1:9/",
+      origin + "/download/x",
+      "about:blank",
+      "about:srcdoc",
+      "zenvaro://sets"};
+  for (const std::string& address : addresses) {
+    EXPECT_EQ(navigation_proceeds(address), handle_navigation(f.state, address)) << address;
+  }
+}
+
 TEST_F(NavigationTest, HooksCarryOutEachDecision) {
   install_account_actions();
   EXPECT_TRUE(handle_navigation(f.state, origin + "/cards/1"));

@@ -24,9 +24,8 @@ inline constexpr std::string_view update_pubkey = build::update_pubkey;
 inline constexpr std::string_view packaging_kind = build::packaging_kind;
 
 // Where the window shell serves the launcher's files: a scheme of its own with
-// the host "localhost", and the same assets under a .localhost host name.
+// the host "localhost".
 inline constexpr std::string_view local_asset_scheme = "zenvaro-asset";
-inline constexpr std::string_view local_asset_host = "zenvaro-asset.localhost";
 
 inline constexpr std::array<std::string_view, 4> launcher_files = {
     "index.html", "launcher.js", "launcher.css", "mark.svg"};

@@ -30,6 +30,8 @@ enum class LoadEvent { started, finished };
 struct WindowHooks {
   // A top-level navigation is about to start: true lets it proceed.
   std::function<bool(const std::string& address)> navigation;
+  // Whether `navigation` would let the address proceed, without acting on it.
+  std::function<bool(const std::string& address)> stays_in_window;
   // A page asked for a new window; the shell never opens one.
   std::function<void(const std::string& address)> new_window;
   std::function<void(const std::string& address, LoadEvent event)> page_loaded;

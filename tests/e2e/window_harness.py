@@ -92,6 +92,36 @@ def neon_pixels():
 RETRY_BUTTON_PIXELS = 2500
 
 
+class WindowManager:
+    """A real window manager on the sandbox's display, for the scenarios that need
+    one (the display has none otherwise): openbox, which follows the EWMH states."""
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_for("the window manager", 20, lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout, 0.2)
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def window_states(window):
+    """The EWMH states of a window, as the window manager set them."""
+    shown = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], capture_output=True, text=True).stdout
+    return shown.split("=", 1)[1].strip().replace(" ", "").split(",") if "=" in shown else []
+
+
+def notifications():
+    path = os.environ["ZENVARO_NOTIFY_LOG"]
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as log:
+        return [json.loads(line) for line in log if line.strip()]
+
+
 def config_dir():
     base = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.environ["HOME"], ".config")
     return os.path.join(base, "app.zenvaro.desktop")

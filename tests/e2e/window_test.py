@@ -7,8 +7,9 @@ import os
 import subprocess
 import time
 
-from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, browser_log, check, config_dir, control,
-                            neon_pixels, page_requests, press_keys, requests, run_scenarios, serve_page, wait_for)
+from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, WindowManager, browser_log, check, config_dir,
+                            control, neon_pixels, notifications, page_requests, press_keys, requests, run_scenarios,
+                            serve_page, wait_for, window_states)
 
 
 def land_on_home(start):
@@ -87,6 +88,89 @@ def navigation_policy(start):
     wait_for("zenvaro://sets from a page", 30, lambda: page_requests("/sets"))
 
 
+def asset_host_web_form_is_refused(start):
+    """The launcher lives on the program's own scheme; the web form of its origin
+    is a loopback name, refused like any other: the page stays, nothing opens."""
+    land_on_home(start)
+    for scheme in ("http", "https"):
+        path = "/e2e/asset-" + scheme
+        serve_page(path, "Asset", "setTimeout(() => { location.href = '%s://zenvaro-asset.localhost/index.html#/sets'; }, 200);"
+                   "setTimeout(() => { location.href = '/e2e/stayed-%s'; }, 2500);" % (scheme, scheme))
+        start("zenvaro:/" + path).wait_exit(20)
+        wait_for("the page still there after the refused navigation", 30,
+                 lambda: page_requests("/e2e/stayed-" + scheme))
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+
+
+def attachments_are_saved(start):
+    """An export the site sends as an attachment is saved in the XDG download
+    folder beside, never over, a file of the same name, and announced."""
+    saved = os.path.join(os.environ["HOME"], "Saved files")
+    os.makedirs(saved)
+    config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.environ["HOME"], ".config")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Saved files"\n')
+    with open(os.path.join(saved, "collection.csv"), "w", encoding="utf-8") as mine:
+        mine.write("mine\n")
+    app = land_on_home(start)
+    serve_page("/e2e/export", "Export", "setTimeout(() => { location.href = '/collection/export.csv'; }, 200);"
+               "setTimeout(() => { location.href = '/e2e/after-export'; }, 3000);")
+    start("zenvaro://e2e/export").wait_exit(20)
+    copy = os.path.join(saved, "collection (1).csv")
+    wait_for("the export saved beside the older file", 30, lambda: os.path.exists(copy) and os.path.getsize(copy) > 0)
+    with open(copy, encoding="utf-8") as export:
+        check(export.readline().startswith("id,name,set"), "the export's content")
+    with open(os.path.join(saved, "collection.csv"), encoding="utf-8") as mine:
+        check(mine.read() == "mine\n", "the older file is untouched")
+    wait_for("the notification naming the file", 15,
+             lambda: [n for n in notifications() if n["summary"] == "Download saved"
+                      and n["body"] == "collection (1).csv was saved in Saved files."])
+    wait_for("the page still there after the download", 30, lambda: page_requests("/e2e/after-export"))
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+    check(sorted(os.listdir(saved)) == ["collection (1).csv", "collection.csv"], "folder %s" % os.listdir(saved))
+    check(app.process.poll() is None, "the program still runs")
+
+
+def inline_frames_load(start):
+    """An iframe's srcdoc document is a frame's, never a top-level page: it loads
+    (its image request reaches the service) and the policy never sees it."""
+    land_on_home(start)
+    srcdoc = "<img src='/e2e/srcdoc-image.png'>"
+    serve_page("/e2e/inline-frame", "Inline frame",
+               "const f = document.createElement('iframe'); f.srcdoc = %s; document.body.append(f);" % json.dumps(srcdoc))
+    start("zenvaro://e2e/inline-frame").wait_exit(20)
+    wait_for("the inline frame's image", 30, lambda: page_requests("/e2e/srcdoc-image.png"))
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+
+
+def embedded_frames_stay_frames(start):
+    """Frames from another site, a provider's host and a payment host, and a
+    frame's own navigation, load in their frames: no browser, no notice, no
+    checkout. A link in a frame that targets the whole page meets the policy."""
+    app = land_on_home(start)
+    main_window = app.window()
+    inner = ("<a id='top' target='_top' href='https://elsewhere.example/top'>top</a>"
+             "<script>setTimeout(() => document.getElementById('top').click(), 2500);</script>")
+    moving = "<script>setTimeout(() => { location.href = 'https://elsewhere.example/inner'; }, 300);</script>"
+    script = ("for (const src of ['https://elsewhere.example/embed', 'https://accounts.google.com/gsi/button',"
+              " 'https://js.stripe.com/v3/frame']) {"
+              " const f = document.createElement('iframe'); f.src = src; document.body.append(f); }"
+              "for (const doc of [%s, %s]) {"
+              " const f = document.createElement('iframe'); f.srcdoc = doc; document.body.append(f); }"
+              "setTimeout(() => { location.href = '/e2e/frames-after'; }, 6000);") % (json.dumps(inner),
+                                                                                    json.dumps(moving))
+    serve_page("/e2e/frames", "Frames", script.replace("</", "<\\/"))
+    start("zenvaro://e2e/frames").wait_exit(20)
+    wait_for("the frame's link to the whole page in the browser", 30,
+             lambda: browser_log() == ["https://elsewhere.example/top"])
+    wait_for("the page still there after its frames", 30, lambda: page_requests("/e2e/frames-after"))
+    check(browser_log() == ["https://elsewhere.example/top"], "only the _top link left: %s" % browser_log())
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "^Zenvaro$"],
+                           capture_output=True, text=True).stdout.split()
+    check([w for w in found if w != main_window] == [], "no notice for the provider's frame")
+
+
 def provider_notice(start):
     app = land_on_home(start)
     main_window = app.window()
@@ -112,6 +196,54 @@ def deep_links(start):
     check(first.process.poll() is None, "the first instance still runs")
 
 
+def start_up_deep_links_through_the_launcher(start):
+    """Each start-up deep link reaches the launcher in its fragment; the launcher
+    lands on the target by its own rules, or on the home page."""
+    cases = [
+        ("zenvaro:sets", "/sets", ""),
+        ("zenvaro:////x", "/", ""),
+        ("zenvaro:///sets\\x", "/", ""),
+        ("zenvaro://search?q=a%26b", "/search", "q=a%26b"),
+        ("zenvaro://sets?q=100%", "/sets", "q=100%"),
+    ]
+    for link, path, query in cases:
+        control("DELETE", "/log")
+        app = start(link)
+        wait_for("%s landing on %s?%s" % (link, path, query), 60,
+                 lambda: [r for r in page_requests(None) if r["path"] != "/health"])
+        time.sleep(1)
+        pages = [(r["path"], r["query"]) for r in page_requests(None) if r["path"] not in ("/health", "/favicon.ico")]
+        check(pages[:1] == [(path, query)], "%s opened %s" % (link, pages))
+        app.key("ctrl+q")
+        check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
+
+
+def second_launch_with_bytes_that_are_not_utf8(start):
+    first = land_on_home(start)
+    second = start(b"zenvaro://sets/\xff")
+    check(second.wait_exit(20) == 0, "the second process exits 0")
+    # The service reads the path percent-decoded; the byte that is not UTF-8 shows as U+FFFD.
+    wait_for("/sets/%FF in the running window", 30,
+             lambda: [r for r in page_requests("/sets/*") if r["path"] == "/sets/\ufffd"])
+    check(first.process.poll() is None, "the first instance still runs")
+    start("zenvaro://sets").wait_exit(20)
+    wait_for("a later deep link in the same window", 30, lambda: page_requests("/sets"))
+
+
+def state_file():
+    return os.path.join(config_dir(), ".window-state.json")
+
+
+def saved_record():
+    with open(state_file(), encoding="utf-8") as f:
+        return json.load(f)["main"]
+
+
+def window_position(window):
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
+    return geometry.split("Position:")[1].split()[0] if "Position:" in geometry else ""
+
+
 def quit_saves_placement(start):
     app = land_on_home(start)
     window = app.window()
@@ -120,18 +252,54 @@ def quit_saves_placement(start):
     time.sleep(0.5)
     app.key("ctrl+q")
     check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
-    state_file = os.path.join(config_dir(), ".window-state.json")
-    with open(state_file, encoding="utf-8") as f:
-        text = f.read()
-    record = json.loads(text)["main"]
+    record = saved_record()
     check(list(record) == ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
                            "decorated", "fullscreen"], "members in order: %s" % list(record))
     check((record["width"], record["height"]) == (1000, 700), "saved size %s" % record)
+    check((record["x"], record["y"], record["maximized"]) == (40, 50, False), "saved position %s" % record)
 
     again = land_on_home(start)
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", again.window()], capture_output=True,
-                              text=True).stdout
+    window = again.window()
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
     check("1000x700" in geometry, "restored size: " + geometry)
+    check(window_position(window) == "40,50", "restored position: " + geometry)
+
+
+def maximized_runs_keep_the_normal_position(start):
+    """Started maximized from a record, quit maximized, twice; then un-maximized,
+    the window returns to where it was before it was maximized."""
+    os.makedirs(config_dir(), exist_ok=True)
+    with open(state_file(), "w", encoding="utf-8") as f:
+        json.dump({"main": {"width": 1000, "height": 700, "x": 0, "y": 0, "prev_x": 130, "prev_y": 90,
+                            "maximized": True, "visible": True, "decorated": True, "fullscreen": False}}, f)
+
+    def maximized(window):
+        return {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= set(window_states(window))
+
+    with WindowManager():
+        for run in (1, 2):
+            app = start()
+            window = app.window()
+            wait_for("run %d maximized" % run, 20, lambda: maximized(window))
+            time.sleep(1)
+            app.key("ctrl+q")
+            check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
+            record = saved_record()
+            check(record["maximized"] and (record["prev_x"], record["prev_y"]) == (130, 90)
+                  and (record["width"], record["height"]) == (1000, 700),
+                  "run %d keeps the position before maximizing: %s" % (run, record))
+
+        app = start()
+        window = app.window()
+        wait_for("the third run maximized", 20, lambda: maximized(window))
+        subprocess.run(["wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz"], check=True)
+        wait_for("un-maximized", 20, lambda: not maximized(window))
+        time.sleep(1)
+        app.key("ctrl+q")
+        check(app.wait_exit(20) == 0, "Ctrl+Q exits 0")
+        record = saved_record()
+        check((record["x"], record["y"], record["width"], record["height"], record["maximized"]) ==
+              (130, 90, 1000, 700, False), "un-maximized to the old placement: %s" % record)
 
 
 def back_never_returns_to_the_launcher(start):
@@ -183,8 +351,15 @@ if __name__ == "__main__":
         "launcher_stalled": launcher_gives_up_on_a_stalled_probe,
         "navigation": navigation_policy,
         "provider_notice": provider_notice,
+        "asset_host": asset_host_web_form_is_refused,
+        "downloads": attachments_are_saved,
+        "inline_frame": inline_frames_load,
+        "frames": embedded_frames_stay_frames,
         "deep_links": deep_links,
+        "launcher_targets": start_up_deep_links_through_the_launcher,
+        "deep_link_bad_bytes": second_launch_with_bytes_that_are_not_utf8,
         "quit": quit_saves_placement,
+        "maximized_placement": maximized_runs_keep_the_normal_position,
         "back": back_never_returns_to_the_launcher,
         "fullscreen": full_screen_toggles,
         "start_up_failure": start_up_failure,

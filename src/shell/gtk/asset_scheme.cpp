@@ -7,24 +7,23 @@
 #include "app/launcher_assets.hpp"
 #include "config/config.hpp"
 #include "shell/gtk/compat.hpp"
+#include "support/url/url.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
 
 constexpr std::string_view asset_host = "localhost";
 constexpr std::string_view not_found_text = "Not found\n";
+constexpr std::string_view refused_navigation_path = "/refused-navigation";
 
 std::optional<app::LauncherAsset> asset_for(const char* address) {
-  GUri* uri = g_uri_parse(address, G_URI_FLAGS_ENCODED_PATH, nullptr);
-  if (uri == nullptr) {
+  // Read as the web view reads addresses: the launcher's fragment carries a
+  // service path and query as written, a lone "%" included.
+  const auto parsed = url::parse(text_or_empty(address));
+  if (!parsed || parsed->host() != asset_host) {
     return std::nullopt;
   }
-  std::optional<app::LauncherAsset> asset;
-  if (text_or_empty(g_uri_get_host(uri)) == asset_host) {
-    asset = app::find_launcher_asset(text_or_empty(g_uri_get_path(uri)));
-  }
-  g_uri_unref(uri);
-  return asset;
+  return app::find_launcher_asset(parsed->pathname());
 }
 
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view bytes,
@@ -47,6 +46,13 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
 }
 
 void asset_request_cb(WebKitURISchemeRequest* request, gpointer) {
+  if (text_or_empty(webkit_uri_scheme_request_get_path(request)) == refused_navigation_path) {
+    // A page load the policy refused, diverted here by the web process: it
+    // ends at once as cancelled and the page stays where it was.
+    GErrorPtr cancelled(g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, "refused"));
+    webkit_uri_scheme_request_finish_error(request, cancelled.get());
+    return;
+  }
   if (const auto asset = asset_for(webkit_uri_scheme_request_get_uri(request))) {
     respond(request, 200, "OK", asset->bytes, asset->mime_type, true);
   } else {

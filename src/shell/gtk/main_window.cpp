@@ -55,7 +55,7 @@ MainWindow::~MainWindow() {
     return;
   }
   g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(web_view_, &hooks_);
+  detach_hooks(web_view_);
   tracker_.reset();
   gtk_widget_destroy(window_);
 }

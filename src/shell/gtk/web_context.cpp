@@ -2,15 +2,27 @@
 
 #include "config/config.hpp"
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/downloads.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
 
-void download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
-
 std::string user_folder(const gchar* base, const std::string& app_id) {
   const GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
   return path.get();
+}
+
+// The web-process module: beside the program while it runs from its build
+// folder, else where it is installed.
+std::string web_extension_folder() {
+  const GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
+  if (program != nullptr) {
+    const GCharPtr folder(g_path_get_dirname(program.get()));
+    if (g_strcmp0(folder.get(), ZENVARO_BUILD_BIN_DIR) == 0) {
+      return ZENVARO_WEB_EXTENSION_BUILD_DIR;
+    }
+  }
+  return ZENVARO_WEB_EXTENSION_INSTALL_DIR;
 }
 
 }  // namespace
@@ -33,7 +45,8 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id) {
                    "process-swap-on-cross-site-navigation-enabled", FALSE, nullptr)));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
   register_asset_scheme(context.get());
-  connect_signal(context.get(), "download-started", &download_started_cb, nullptr);
+  webkit_web_context_set_web_extensions_directory(context.get(), web_extension_folder().c_str());
+  save_downloads(context.get(), app_id);
   // The launcher's first request goes to the service: its name is looked up
   // while the web process starts.
   webkit_web_context_prefetch_dns(context.get(), std::string(config::service_host).c_str());

@@ -11,8 +11,9 @@
 namespace zenvaro::shell::gtk {
 
 // Keeps cookies and site data under the user's data and cache folders named
-// after `app_id`, serves the local asset origin, refuses every download and
-// looks the service's name up ahead of the first request.
+// after `app_id`, serves the local asset origin, saves downloads in the
+// user's download folder and looks the service's name up ahead of the first
+// request.
 [[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id);
 
 }  // namespace zenvaro::shell::gtk

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/gtk/compat.hpp"
@@ -20,6 +22,62 @@ constexpr std::array<WebKitContextMenuAction, 10> removed_actions = {
     WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,   WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
 };
 
+// The address of the document an iframe's srcdoc attribute gives it.
+constexpr std::string_view frame_document_address = "about:srcdoc";
+constexpr char refuse_message[] = "refuse-top-level";
+constexpr char bridge_key[] = "zenvaro-hooks-bridge";
+constexpr std::string_view diverted_prefix = "zenvaro-asset://localhost/refused-navigation?";
+constexpr char guard_ready_message[] = "top-level-guard-ready";
+
+// WebKit asks the navigation policy about frames too, without saying which.
+// Once the web process's guard is there, web addresses are let through at the
+// policy; the hook sees the page's own loads as they start, and the guard
+// turns a page load that the hook refuses away before its request leaves.
+struct Bridge {
+  const WindowHooks* hooks = nullptr;
+  bool guard_ready = false;
+  // Web addresses let through and not yet seen starting as the page's load.
+  std::multiset<std::string> let_through;
+  bool page_loading = false;
+  // The page's load has started or been redirected; its address is not yet seen.
+  bool awaiting_address = false;
+  // The page's current load was refused: its failure is the refusal.
+  bool refused_load = false;
+};
+
+bool is_web_address(const std::string& address) {
+  return address.starts_with("https://") || address.starts_with("http://");
+}
+
+void tell_guard(WebKitWebView* web_view, const std::string& address) {
+  webkit_web_view_send_message_to_page(
+      web_view, webkit_user_message_new(refuse_message, g_variant_new_string(address.c_str())), nullptr, nullptr,
+      nullptr);
+}
+
+// Answers a frame-or-page navigation to a web address while the guard runs.
+void let_through(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitNavigationAction* action,
+                 Bridge& bridge, const std::string& address) {
+  const bool proceeds = bridge.hooks->stays_in_window(address);
+  if (webkit_navigation_action_is_redirect(action)) {
+    // A redirect's request is already on its way when the guard hears of it.
+    // While the page loads it may be the page's: a refused one is refused.
+    if (proceeds || !bridge.page_loading) {
+      bridge.let_through.insert(address);
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+      static_cast<void>(bridge.hooks->navigation(address));
+    }
+    return;
+  }
+  if (!proceeds) {
+    tell_guard(web_view, address);
+  }
+  bridge.let_through.insert(address);
+  webkit_policy_decision_use(decision);
+}
+
 std::string request_address(WebKitNavigationAction* action) {
   return text_or_empty(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
 }
@@ -35,24 +93,33 @@ bool is_attachment(WebKitURIResponse* response) {
 }
 
 void decide_response(WebKitResponsePolicyDecision* decision) {
-  // What WebKit cannot show would otherwise become a download.
+  // A page that WebKit cannot show, or that the site sends as an attachment,
+  // is saved as a file, as a browser would.
   const bool shown = webkit_response_policy_decision_is_mime_type_supported(decision) &&
                      !is_attachment(webkit_response_policy_decision_get_response(decision));
   if (shown) {
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
   } else {
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
   }
 }
 
-gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean decide_policy_cb(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
-  const auto* hooks = static_cast<const WindowHooks*>(data);
+  auto* bridge = static_cast<Bridge*>(data);
+  const WindowHooks* hooks = bridge->hooks;
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      const std::string address = request_address(
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-      if (!hooks->navigation || hooks->navigation(address)) {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const std::string address = request_address(action);
+      if (bridge->guard_ready && hooks->navigation && hooks->stays_in_window && is_web_address(address)) {
+        let_through(web_view, decision, action, *bridge, address);
+        return TRUE;
+      }
+      // The hook sees top-level navigations; WebKit asks here for frames too.
+      // A frame's inline document (iframe srcdoc) is never a top-level page.
+      if (address == frame_document_address || !hooks->navigation || hooks->navigation(address)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -78,24 +145,82 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // A request for a new window that skipped the policy decision: reported the
 // same way, and no window is made.
 GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  const auto* hooks = static_cast<const WindowHooks*>(data);
+  const WindowHooks* hooks = static_cast<Bridge*>(data)->hooks;
   if (hooks->new_window) {
     hooks->new_window(request_address(action));
   }
   return nullptr;
 }
 
-void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
-  const auto* hooks = static_cast<const WindowHooks*>(data);
-  if (!hooks->page_loaded || (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)) {
+// The page's own load has started, or been redirected, to an address let
+// through at the policy: the hook decides it now. The web view reports the
+// new address with or just after the load event.
+void page_navigation(Bridge& bridge, const std::string& reported) {
+  std::string address = reported;
+  // A load the guard turned away shows as the diverted address, which
+  // carries the address refused.
+  if (address.starts_with(diverted_prefix)) {
+    const GCharPtr original(g_uri_unescape_string(address.c_str() + diverted_prefix.size(), nullptr));
+    address = text_or_empty(original.get());
+  }
+  if (!bridge.awaiting_address || !bridge.let_through.contains(address)) {
     return;
   }
-  hooks->page_loaded(text_or_empty(webkit_web_view_get_uri(web_view)),
-                     event == WEBKIT_LOAD_STARTED ? LoadEvent::started : LoadEvent::finished);
+  bridge.awaiting_address = false;
+  // Whatever else was let through was a frame's.
+  bridge.let_through.clear();
+  if (!bridge.hooks->navigation(address)) {
+    bridge.refused_load = true;
+  }
+}
+
+void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+  auto* bridge = static_cast<Bridge*>(data);
+  const WindowHooks* hooks = bridge->hooks;
+  const std::string address = text_or_empty(webkit_web_view_get_uri(web_view));
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      bridge->page_loading = true;
+      bridge->refused_load = false;
+      bridge->awaiting_address = true;
+      page_navigation(*bridge, address);
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      bridge->awaiting_address = true;
+      page_navigation(*bridge, address);
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+    case WEBKIT_LOAD_FINISHED:
+      bridge->page_loading = false;
+      bridge->awaiting_address = false;
+      break;
+  }
+  // A refused page load never became a page.
+  if (!hooks->page_loaded || bridge->refused_load || (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)) {
+    return;
+  }
+  hooks->page_loaded(address, event == WEBKIT_LOAD_STARTED ? LoadEvent::started : LoadEvent::finished);
+}
+
+void uri_changed_cb(GObject* web_view, GParamSpec*, gpointer data) {
+  page_navigation(*static_cast<Bridge*>(data), text_or_empty(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(web_view))));
+}
+
+// The failure of a refused page load is the refusal itself: no error page.
+gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  return static_cast<Bridge*>(data)->refused_load ? TRUE : FALSE;
+}
+
+gboolean message_received_cb(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), guard_ready_message) != 0) {
+    return FALSE;
+  }
+  static_cast<Bridge*>(data)->guard_ready = true;
+  return TRUE;
 }
 
 void title_changed_cb(GObject* web_view, GParamSpec*, gpointer data) {
-  const auto* hooks = static_cast<const WindowHooks*>(data);
+  const WindowHooks* hooks = static_cast<Bridge*>(data)->hooks;
   if (hooks->title_changed) {
     // WebKitGTK reports a page without a title as null.
     hooks->title_changed(text_or_empty(webkit_web_view_get_title(WEBKIT_WEB_VIEW(web_view))));
@@ -148,12 +273,27 @@ WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background
   return web_view;
 }
 
+namespace {
+
+void free_bridge(gpointer data) { delete static_cast<Bridge*>(data); }
+
+}  // namespace
+
 void attach_hooks(WebKitWebView* web_view, const WindowHooks* hooks) {
-  auto* data = const_cast<WindowHooks*>(hooks);
-  connect_signal(web_view, "decide-policy", &decide_policy_cb, data);
-  connect_signal(web_view, "create", &create_cb, data);
-  connect_signal(web_view, "load-changed", &load_changed_cb, data);
-  connect_signal(web_view, "notify::title", &title_changed_cb, data);
+  auto* bridge = new Bridge;
+  bridge->hooks = hooks;
+  g_object_set_data_full(G_OBJECT(web_view), bridge_key, bridge, &free_bridge);
+  connect_signal(web_view, "decide-policy", &decide_policy_cb, bridge);
+  connect_signal(web_view, "create", &create_cb, bridge);
+  connect_signal(web_view, "load-changed", &load_changed_cb, bridge);
+  connect_signal(web_view, "load-failed", &load_failed_cb, bridge);
+  connect_signal(web_view, "user-message-received", &message_received_cb, bridge);
+  connect_signal(web_view, "notify::title", &title_changed_cb, bridge);
+  connect_signal(web_view, "notify::uri", &uri_changed_cb, bridge);
+}
+
+void detach_hooks(WebKitWebView* web_view) {
+  g_signal_handlers_disconnect_by_data(web_view, g_object_get_data(G_OBJECT(web_view), bridge_key));
 }
 
 }  // namespace zenvaro::shell::gtk

@@ -30,7 +30,10 @@ std::uint32_t physical_size(int logical, int scale) {
 }  // namespace
 
 PlacementTracker::PlacementTracker(GtkWindow* window) : window_(window) {
+  // Until the window is shown in its normal state (a window that starts
+  // maximized may never be), its normal placement is the one it was given.
   gtk_window_get_default_size(window, &normal_width_, &normal_height_);
+  gtk_window_get_position(window, &normal_x_, &normal_y_);
   connect_signal(window, "configure-event", &configure_event_cb, this);
   connect_signal(window, "window-state-event", &window_state_event_cb, this);
 }

@@ -16,7 +16,8 @@ namespace zenvaro::shell::gtk {
 // is remembered with the placement it returns to.
 class PlacementTracker {
  public:
-  // `window` must outlive the tracker.
+  // `window` must outlive the tracker; created once the window has its
+  // default size and position, before it is shown.
   explicit PlacementTracker(GtkWindow* window);
   PlacementTracker(const PlacementTracker&) = delete;
   PlacementTracker& operator=(const PlacementTracker&) = delete;

@@ -32,24 +32,33 @@ gboolean zoom_reset_cb(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointe
   return TRUE;
 }
 
-gboolean scroll_event_cb(GtkWidget* widget, GdkEventScroll* event, gpointer) {
+gboolean scroll_event_cb(GtkWidget* widget, GdkEventScroll* event, gpointer data) {
   if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) {
     return FALSE;
   }
-  int direction = 0;
+  auto* gathered = static_cast<ScrollZoom*>(data);
+  int steps = 0;
   if (event->direction == GDK_SCROLL_UP) {
-    direction = 1;
+    steps = 1;
   } else if (event->direction == GDK_SCROLL_DOWN) {
-    direction = -1;
-  } else if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0.0) {
-    direction = event->delta_y < 0.0 ? 1 : -1;
+    steps = -1;
+  } else if (event->direction == GDK_SCROLL_SMOOTH) {
+    steps = gathered->add(event->delta_y);
+    if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event)) != FALSE) {
+      gathered->reset();
+    }
   }
-  if (direction != 0) {
-    zoom_by(WEBKIT_WEB_VIEW(widget), direction);
+  for (; steps > 0; --steps) {
+    zoom_by(WEBKIT_WEB_VIEW(widget), 1);
+  }
+  for (; steps < 0; ++steps) {
+    zoom_by(WEBKIT_WEB_VIEW(widget), -1);
   }
   // Ctrl-wheel never scrolls the page.
   return TRUE;
 }
+
+void free_scroll_zoom(gpointer data) { delete static_cast<ScrollZoom*>(data); }
 
 void bind(GtkAccelGroup* accelerators, guint key, GCallback handler, WebKitWebView* web_view) {
   gtk_accel_group_connect(accelerators, key, GDK_CONTROL_MASK, GtkAccelFlags{},
@@ -57,6 +66,25 @@ void bind(GtkAccelGroup* accelerators, guint key, GCallback handler, WebKitWebVi
 }
 
 }  // namespace
+
+int ScrollZoom::add(double delta_y) {
+  if ((delta_y < 0.0 && gathered_ > 0.0) || (delta_y > 0.0 && gathered_ < 0.0)) {
+    gathered_ = 0.0;
+  }
+  gathered_ += delta_y;
+  // A notch's delta is 1; allow for rounding in deltas that add up to it.
+  constexpr double notch = 1.0 - 1e-9;
+  int steps = 0;
+  while (gathered_ <= -notch) {
+    gathered_ += 1.0;
+    ++steps;
+  }
+  while (gathered_ >= notch) {
+    gathered_ -= 1.0;
+    --steps;
+  }
+  return steps;
+}
 
 double zoom_step(double current, int direction) {
   if (direction > 0) {
@@ -85,7 +113,9 @@ void enable_zoom(GtkAccelGroup* accelerators, WebKitWebView* web_view) {
   for (const guint key : {GDK_KEY_0, GDK_KEY_KP_0}) {
     bind(accelerators, key, to_gcallback(&zoom_reset_cb), web_view);
   }
-  connect_signal(web_view, "scroll-event", &scroll_event_cb, nullptr);
+  auto* gathered = new ScrollZoom;
+  g_object_set_data_full(G_OBJECT(web_view), "zenvaro-scroll-zoom", gathered, &free_scroll_zoom);
+  connect_signal(web_view, "scroll-event", &scroll_event_cb, gathered);
 }
 
 }  // namespace zenvaro::shell::gtk
