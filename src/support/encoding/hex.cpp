@@ -19,6 +19,10 @@ std::optional<Bytes> hex_decode(std::string_view text) {
   if (text.size() % 2 != 0) {
     return std::nullopt;
   }
+  // An empty buffer has no storage, and libsodium requires one.
+  if (text.empty()) {
+    return Bytes{};
+  }
   Bytes bytes(text.size() / 2);
   std::size_t length = 0;
   if (sodium_hex2bin(bytes.data(), bytes.size(), text.data(), text.size(), /*ignore=*/nullptr, &length,
