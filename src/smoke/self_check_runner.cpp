@@ -3,8 +3,6 @@
 #include <chrono>
 #include <fstream>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "app/main_thread.hpp"
 #include "app/navigation.hpp"
@@ -13,6 +11,7 @@
 #include "smoke/probe_scripts.hpp"
 #include "smoke/self_check_steps.hpp"
 #include "support/async/first_of.hpp"
+#include "support/async/run_blocking.hpp"
 #include "support/json/write.hpp"
 
 namespace zenvaro::smoke {
@@ -46,9 +45,9 @@ class Runner {
   net::awaitable<int> run();
 
  private:
-  net::awaitable<json> eval_json(const std::string& script);
+  net::awaitable<json> eval_json(std::string script);
   void run_script(const std::string& script);
-  net::awaitable<std::optional<std::string>> wait_for_load(const std::string& path, std::size_t since,
+  net::awaitable<std::optional<std::string>> wait_for_load(std::string path, std::size_t since,
                                                            std::chrono::seconds limit);
   std::size_t loaded_count() const { return recorder_.loaded_addresses().size(); }
   std::optional<json> decision(const std::string& kind, const std::string& prefix) const {
@@ -59,7 +58,7 @@ class Runner {
   }
   // Sends the page to `address`, then passes when the newest navigation
   // decision for `prefix` is of `kind`.
-  net::awaitable<void> navigation_check(std::string label, const std::string& address, const std::string& prefix,
+  net::awaitable<void> navigation_check(std::string label, std::string address, std::string prefix,
                                         const char* kind);
   void write_report();
 
@@ -81,7 +80,7 @@ bool decision_has(const std::optional<json>& value, const char* kind) {
   return value && value->is_object() && value->contains(kind);
 }
 
-net::awaitable<json> Runner::eval_json(const std::string& script) {
+net::awaitable<json> Runner::eval_json(std::string script) {
   async::OneShot<std::optional<std::string>> answer;
   state_.shell.dispatch([&shell = state_.shell, answer, script]() mutable {
     shell.evaluate_script(main_window_label, script, [answer](std::optional<std::string> result) mutable {
@@ -98,7 +97,7 @@ void Runner::run_script(const std::string& script) {
   state_.shell.dispatch([&shell = state_.shell, script] { shell.run_script(main_window_label, script); });
 }
 
-net::awaitable<std::optional<std::string>> Runner::wait_for_load(const std::string& path, std::size_t since,
+net::awaitable<std::optional<std::string>> Runner::wait_for_load(std::string path, std::size_t since,
                                                                  std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
@@ -131,12 +130,8 @@ net::awaitable<int> Runner::run() {
   add_check("/signin loads in the window", signin.has_value(), or_null(signin));
 
   const json signin_probe = co_await eval_json(page_probe_script());
-  const std::optional<std::string> providers_body = co_await net::co_spawn(
-      blocking_,
-      [address = origin + "/v1/auth/providers"]() -> net::awaitable<std::optional<std::string>> {
-        co_return plain_http_get(address, providers_limit);
-      },
-      net::use_awaitable);
+  auto fetch_providers = [address = origin + "/v1/auth/providers"] { return plain_http_get(address, providers_limit); };
+  const std::optional<std::string> providers_body = co_await async::run_blocking(blocking_, std::move(fetch_providers));
   json providers;
   if (providers_body) {
     providers = json::parse(*providers_body, nullptr, false);
@@ -184,8 +179,8 @@ net::awaitable<int> Runner::run() {
 
   run_script("location.href = 'file:///etc/hosts'");
   co_await async::sleep_for(settle_after_file);
-  const auto current = co_await app::on_main_thread(
-      state_.shell, [&shell = state_.shell] { return shell.current_address(main_window_label).value_or(""); });
+  auto read_address = [&shell = state_.shell] { return shell.current_address(main_window_label).value_or(""); };
+  const auto current = co_await app::on_main_thread(state_.shell, std::move(read_address));
   add_check("cancelled navigations leave the page where it was", current.starts_with(origin + "/signin"), current);
 
   since = loaded_count();
@@ -209,8 +204,8 @@ net::awaitable<int> Runner::run() {
   co_return all_passed(checks_) ? 0 : 1;
 }
 
-net::awaitable<void> Runner::navigation_check(std::string label, const std::string& address,
-                                              const std::string& prefix, const char* kind) {
+net::awaitable<void> Runner::navigation_check(std::string label, std::string address, std::string prefix,
+                                              const char* kind) {
   run_script(set_location_script(address));
   co_await async::sleep_for(settle_after_script);
   const auto seen = decision("navigation", prefix);
@@ -226,12 +221,13 @@ void Runner::write_report() {
 }  // namespace
 
 net::awaitable<void> run_self_check(app::AppState& state, net::any_io_executor blocking) {
-  const bool has_window =
-      co_await app::on_main_thread(state.shell, [&state] { return state.shell.has_window(main_window_label); });
+  auto window_exists = [&state] { return state.shell.has_window(main_window_label); };
+  const bool has_window = co_await app::on_main_thread(state.shell, std::move(window_exists));
   if (!has_window || !state.self_check) co_return;
   Runner runner(state, std::move(blocking));
   const int status = co_await runner.run();
-  co_await app::on_main_thread(state.shell, [&state, status] { state.shell.exit(status); });
+  auto exit_with_status = [&state, status] { state.shell.exit(status); };
+  co_await app::on_main_thread(state.shell, std::move(exit_with_status));
 }
 
 }  // namespace zenvaro::smoke

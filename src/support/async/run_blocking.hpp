@@ -21,26 +21,34 @@ namespace zenvaro::async {
 
 namespace net = boost::asio;
 
+namespace detail {
+
+// The coroutines that run on the blocking thread own the call by value.
+// A result travels in an optional: co_spawn's completion needs a default
+// value for the case of an exception.
+template <typename Fn>
+net::awaitable<void> call_owned_void(Fn fn) {
+  fn();
+  co_return;
+}
+
+template <typename Fn>
+net::awaitable<std::optional<std::invoke_result_t<Fn&>>> call_owned(Fn fn) {
+  co_return fn();
+}
+
+}  // namespace detail
+
 template <typename Fn>
   requires std::invocable<Fn&>
 net::awaitable<std::invoke_result_t<Fn&>> run_blocking(net::any_io_executor blocking, Fn fn) {
-  using Result = std::invoke_result_t<Fn&>;
   // A blocking call cannot be interrupted, so the hop is not cancellable:
   // the caller always gets the call's own result.
   auto resume_here = net::bind_cancellation_slot(net::cancellation_slot(), net::use_awaitable);
-  if constexpr (std::is_void_v<Result>) {
-    co_await net::co_spawn(
-        blocking,
-        [fn = std::move(fn)]() mutable -> net::awaitable<void> {
-          fn();
-          co_return;
-        },
-        resume_here);
+  if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
+    co_await net::co_spawn(blocking, detail::call_owned_void(std::move(fn)), resume_here);
   } else {
-    std::optional<Result> result = co_await net::co_spawn(
-        blocking,
-        [fn = std::move(fn)]() mutable -> net::awaitable<std::optional<Result>> { co_return fn(); },
-        resume_here);
+    auto result = co_await net::co_spawn(blocking, detail::call_owned(std::move(fn)), resume_here);
     co_return std::move(*result);
   }
 }

@@ -7,6 +7,18 @@
 // Like a socket or a timer, an object that tasks may be waiting on (an
 // AsyncMutex, OneShot or BoundedQueue with parked waiters) must be destroyed
 // before the runtime whose executor those tasks run on.
+//
+// How tasks are written (GCC 12 destroys some temporaries of a co_await
+// expression twice, and a lambda coroutine's captures live in the closure,
+// not in the coroutine frame):
+//   - A coroutine is a named function or member function that takes its
+//     inputs by value, or by reference only to objects that outlive it.
+//     No coroutine lambdas with captures, and no lambda handed to co_spawn.
+//   - No lambda and no braced temporary (`T{...}`) inside a co_await
+//     expression: build it in a named local first, then
+//     `co_await f(std::move(local))`.
+//   - Blocking calls go through run_blocking() with a plain lambda that is
+//     itself such a named local.
 
 #include <cstddef>
 #include <exception>
