@@ -1,7 +1,8 @@
 # End-to-end scenarios of the program's window against the development
 # service, each in a sandbox of its own.
 if(TARGET zenvaro AND TARGET zenvaro-devservice)
-  foreach(scenario launcher launcher_retry launcher_stalled navigation provider_notice deep_links quit back fullscreen start_up_failure)
+  foreach(scenario launcher launcher_retry launcher_stalled navigation provider_notice deep_links quit back fullscreen start_up_failure
+          alerts_sign_out logout_sign_out)
     zenvaro_add_e2e_test(window_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice> --
       python3 ${E2E_DIR}/window_test.py ${scenario} $<TARGET_FILE:zenvaro>)

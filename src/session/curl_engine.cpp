@@ -91,11 +91,13 @@ void CurlEngine::watch(curl_socket_t fd, int what) {
     forget_socket(fd);
     return;
   }
-  auto found = sockets_.find(fd);
-  if (found == sockets_.end()) {
-    found = sockets_.emplace(fd, std::make_unique<Socket>(strand_, fd)).first;
-  }
-  found->second->wanted = what;
+  // curl closes some descriptors without telling (its resolver's wake-up
+  // pair), so a number it reports again may name a new socket that the
+  // reactor has never seen: every report renews the registration.
+  forget_socket(fd);
+  auto socket = std::make_unique<Socket>(strand_, fd, ++generations_);
+  socket->wanted = what;
+  sockets_.emplace(fd, std::move(socket));
   arm(fd);
 }
 
@@ -104,26 +106,29 @@ void CurlEngine::arm(curl_socket_t fd) {
   if (found == sockets_.end()) return;
   Socket& socket = *found->second;
   std::weak_ptr<CurlEngine*> weak = alive_;
+  const unsigned long generation = socket.generation;
   if ((socket.wanted & CURL_POLL_IN) != 0 && !socket.reading) {
     socket.reading = true;
-    socket.descriptor.async_wait(net::posix::stream_descriptor::wait_read, [weak, fd](boost::system::error_code ec) {
+    socket.descriptor.async_wait(net::posix::stream_descriptor::wait_read, [weak, fd, generation](boost::system::error_code ec) {
       if (ec == net::error::operation_aborted) return;
-      if (const auto alive = weak.lock()) (*alive)->on_ready(fd, CURL_CSELECT_IN, ec.failed());
+      if (const auto alive = weak.lock()) (*alive)->on_ready(fd, generation, CURL_CSELECT_IN, ec.failed());
     });
   }
   if ((socket.wanted & CURL_POLL_OUT) != 0 && !socket.writing) {
     socket.writing = true;
-    socket.descriptor.async_wait(net::posix::stream_descriptor::wait_write, [weak, fd](boost::system::error_code ec) {
+    socket.descriptor.async_wait(net::posix::stream_descriptor::wait_write, [weak, fd, generation](boost::system::error_code ec) {
       if (ec == net::error::operation_aborted) return;
-      if (const auto alive = weak.lock()) (*alive)->on_ready(fd, CURL_CSELECT_OUT, ec.failed());
+      if (const auto alive = weak.lock()) (*alive)->on_ready(fd, generation, CURL_CSELECT_OUT, ec.failed());
     });
   }
 }
 
-void CurlEngine::on_ready(curl_socket_t fd, int direction, bool failed) {
-  if (const auto found = sockets_.find(fd); found != sockets_.end()) {
-    (direction == CURL_CSELECT_IN ? found->second->reading : found->second->writing) = false;
-  }
+void CurlEngine::on_ready(curl_socket_t fd, unsigned long generation, int direction, bool failed) {
+  const auto found = sockets_.find(fd);
+  // A wait of a registration that has since been renewed or dropped: the
+  // current registration (if any) has waits of its own.
+  if (found == sockets_.end() || found->second->generation != generation) return;
+  (direction == CURL_CSELECT_IN ? found->second->reading : found->second->writing) = false;
   socket_action(fd, failed ? direction | CURL_CSELECT_ERR : direction);
   // Still wanted after curl's turn: wait again.
   arm(fd);

@@ -38,8 +38,12 @@ class CurlEngine {
 
  private:
   struct Socket {
-    explicit Socket(net::strand<net::any_io_executor> strand, curl_socket_t fd) : descriptor(strand, fd) {}
+    Socket(net::strand<net::any_io_executor> strand, curl_socket_t fd, unsigned long generation)
+        : descriptor(strand, fd), generation(generation) {}
     net::posix::stream_descriptor descriptor;
+    // Tells the waits of this registration from those of an earlier socket
+    // that had the same descriptor number.
+    unsigned long generation;
     int wanted = CURL_POLL_NONE;
     bool reading = false;
     bool writing = false;
@@ -54,7 +58,7 @@ class CurlEngine {
   void start(const std::shared_ptr<Transfer>& transfer, CURL* easy);
   void watch(curl_socket_t fd, int what);
   void arm(curl_socket_t fd);
-  void on_ready(curl_socket_t fd, int direction, bool failed);
+  void on_ready(curl_socket_t fd, unsigned long generation, int direction, bool failed);
   void on_timer();
   void socket_action(curl_socket_t fd, int events);
   void finish_done_transfers();
@@ -68,6 +72,7 @@ class CurlEngine {
   CURLM* multi_;
   net::steady_timer timer_;
   std::map<curl_socket_t, std::unique_ptr<Socket>> sockets_;
+  unsigned long generations_ = 0;
   std::map<CURL*, std::shared_ptr<Transfer>> transfers_;
   // Guards callbacks posted to the strand against a destroyed engine.
   std::shared_ptr<CurlEngine*> alive_;

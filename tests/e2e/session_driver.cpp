@@ -29,6 +29,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include "config/config.hpp"
 #include "session/refresh_token_store.hpp"
 #include "session/service_client.hpp"
 #include "session/session.hpp"

@@ -257,6 +257,27 @@ def client_proxy():
         before = proxy.connects()
         result = drive_one("client", "get-json", "/health", "tok", env=proxied_env())
         check(result == {"record": {"status": "ok"}} and proxy.connects() == before, "direct without variables")
+
+        # The desktop's own proxy settings, as GIO reports them (GNOME's, kept in a settings file).
+        desktop = proxied_env(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="GNOME")
+
+        def gsettings(*arguments):
+            subprocess.run(["gsettings", "set", *arguments], env=desktop, check=True)
+        gsettings("org.gnome.system.proxy.https", "host", "127.0.0.1")
+        gsettings("org.gnome.system.proxy.https", "port", str(proxy.port))
+        gsettings("org.gnome.system.proxy", "mode", "manual")
+        before = proxy.connects()
+        result = drive_one("client", "get-json", "/health", "tok", env=desktop)
+        check(result == {"record": {"status": "ok"}}, "through the desktop's proxy: %s" % result)
+        wait_for("tinyproxy logging the desktop's CONNECT", 5, lambda: proxy.connects() == before + 1)
+        # A variable, where one applies, comes first.
+        result = drive_one("client", "get-json", "/health", "tok", env=dict(desktop, HTTPS_PROXY="http://127.0.0.1:9"))
+        check(result.get("error") == "Unreachable", "the variable's proxy was used: %s" % result)
+        gsettings("org.gnome.system.proxy", "ignore-hosts", "['%s']" % HOST)
+        before = proxy.connects()
+        result = drive_one("client", "get-json", "/health", "tok", env=desktop)
+        time.sleep(0.5)
+        check(result == {"record": {"status": "ok"}} and proxy.connects() == before, "the desktop's ignore list")
     finally:
         proxy.stop()
 

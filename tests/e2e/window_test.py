@@ -6,8 +6,11 @@ import json
 import os
 import subprocess
 import time
+import urllib.error
+import urllib.parse
+import urllib.request
 
-from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, browser_log, check, config_dir, control,
+from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, browser_log, check, config_dir, control,
                             neon_pixels, page_requests, press_keys, requests, run_scenarios, serve_page, wait_for)
 
 
@@ -176,6 +179,63 @@ def start_up_failure(start):
     check(process.stderr.startswith("Zenvaro failed to start: "), "the reason on stderr: %r" % process.stderr)
 
 
+KEYRING_ENTRY = ["target", "oauth-refresh-token.app.zenvaro.desktop", "user", "oauth-refresh-token"]
+
+
+def keyring_entry():
+    found = subprocess.run(["secret-tool", "lookup", *KEYRING_ENTRY], capture_output=True, text=True)
+    return found.stdout if found.returncode == 0 else None
+
+
+def start_signed_in(start):
+    """A start with a refresh token that secret-tool stored; its token."""
+    refresh_token = control("POST", "/tokens")["refresh_token"]
+    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=refresh_token,
+                   text=True, check=True)
+    return land_on_home(start), refresh_token
+
+
+def revoked_at_service(refresh_token):
+    """The program's revocation arrived, and the service now refuses the token."""
+    def revocations():
+        return [r for r in requests("/oauth/revoke")
+                if r["method"] == "POST" and ("token", refresh_token) in urllib.parse.parse_qsl(r["body"])]
+    wait_for("the revocation of the stored token", 20, revocations)
+    wait_for("the keyring entry deleted", 10, lambda: keyring_entry() is None)
+    body = urllib.parse.urlencode({"grant_type": "refresh_token", "client_id": "zenvaro-windows",
+                                   "refresh_token": refresh_token}).encode()
+    try:
+        urllib.request.urlopen(urllib.request.Request(ORIGIN + "/oauth/token", data=body), timeout=10)
+        raise Failure("the revoked token still refreshes")
+    except urllib.error.HTTPError as refused:
+        check(refused.code == 400, "refresh after revocation answered %d" % refused.code)
+
+
+def alerts_toggle_signs_out(start):
+    app, refresh_token = start_signed_in(start)
+    check(not requests("/oauth/revoke"), "nothing revoked at start")
+    # Account menu, then its checked "Price-alert notifications" item.
+    app.key("alt+a")
+    time.sleep(0.5)
+    app.key("n")
+    revoked_at_service(refresh_token)
+    check(app.process.poll() is None, "the program still runs")
+
+
+def logout_page_signs_out(start):
+    refresh_token = control("POST", "/tokens")["refresh_token"]
+    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=refresh_token,
+                   text=True, check=True)
+    # The home page sends the window to the logout page once.
+    control("POST", "/faults", {"path": "/", "method": "GET", "status": 200, "times": 1,
+                                "content_type": "text/html; charset=utf-8",
+                                "body": "<!doctype html><title>Home \u00b7 Zenvaro</title><script>"
+                                        "setTimeout(() => { location.href = '/auth/logout'; }, 300)</script>"})
+    start()
+    wait_for("the logout page", 60, lambda: page_requests("/auth/logout"))
+    revoked_at_service(refresh_token)
+
+
 if __name__ == "__main__":
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
@@ -188,4 +248,6 @@ if __name__ == "__main__":
         "back": back_never_returns_to_the_launcher,
         "fullscreen": full_screen_toggles,
         "start_up_failure": start_up_failure,
+        "alerts_sign_out": alerts_toggle_signs_out,
+        "logout_sign_out": logout_page_signs_out,
     })
