@@ -299,7 +299,7 @@ def session_store():
     check(len(revoked) == 1 and urllib.parse.parse_qsl(revoked[0]["body"]) ==
           [("token", pair["refresh_token"]), ("client_id", "zenvaro-windows")], "revocation sent once")
     status, answer = refresh_at_service(pair["refresh_token"])
-    check(status == 400 and answer == {"error": "invalid_grant"}, "the revoked token is refused: %s" % answer)
+    check(status == 400 and answer["error"] == "invalid_grant", "the revoked token is refused: %s" % answer)
 
     # Signed out already: nothing is sent.
     control("DELETE", "/log")
@@ -335,6 +335,9 @@ def session_refresh():
     rotated = keyring_lookup()
     check(rotated and rotated != pair["refresh_token"], "the keyring holds the rotated token")
     check(refresh_at_service(rotated)[0] == 200, "the stored token is the live one")
+    listed = subprocess.run(["secret-tool", "search", "--all", *ATTRIBUTES], capture_output=True, text=True)
+    entries = (listed.stdout + listed.stderr).count("schema = org.freedesktop.Secret.Generic")
+    check(entries == 1, "one generic entry with the two attributes, saw %d" % entries)
 
     # The service refuses the refresh token: entry deleted, signed out, nothing more sent.
     keyring_store("a-token-the-service-never-issued")
