@@ -8,6 +8,7 @@ one of the functions registered at the bottom."""
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -195,7 +196,8 @@ class Tinyproxy:
     """Debian's tinyproxy on a loopback port, logging every connection."""
 
     def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="tinyproxy.", dir=os.environ.get("ZENVARO_SANDBOX"))
+        # Outside the sandbox's own folder, which the proxy's user cannot enter.
+        self.folder = tempfile.mkdtemp(prefix="zenvaro-tinyproxy.")
         self.log = os.path.join(self.folder, "tinyproxy.log")
         self.port = 8888
         config = os.path.join(self.folder, "tinyproxy.conf")
@@ -221,6 +223,7 @@ class Tinyproxy:
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
         self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def proxied_env(**variables):
