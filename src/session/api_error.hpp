@@ -19,7 +19,9 @@ struct ApiError {
   std::uint16_t status = 0;  // Http only
   std::string code;          // Http only: the service's error code
 
-  [[nodiscard]] static ApiError unreachable(std::string detail) { return {Kind::Unreachable, std::move(detail), 0, {}}; }
+  [[nodiscard]] static ApiError unreachable(std::string detail) {
+    return {Kind::Unreachable, std::move(detail), 0, {}};
+  }
   [[nodiscard]] static ApiError signed_out() { return {Kind::SignedOut, {}, 0, {}}; }
   [[nodiscard]] static ApiError not_available() { return {Kind::NotAvailable, {}, 0, {}}; }
   [[nodiscard]] static ApiError http(std::uint16_t status, std::string code) {

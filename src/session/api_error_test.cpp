@@ -55,11 +55,11 @@ TEST(ApiErrorTest, TransportFailuresCarryTheClientsDescription) {
 }
 
 TEST(HttpAnswerTest, OnlyTwoHundredsSucceed) {
-  EXPECT_TRUE(HttpAnswer{200, ""}.success());
-  EXPECT_TRUE(HttpAnswer{299, ""}.success());
-  EXPECT_FALSE(HttpAnswer{199, ""}.success());
-  EXPECT_FALSE(HttpAnswer{300, ""}.success());
-  EXPECT_FALSE(HttpAnswer{302, ""}.success());
+  EXPECT_TRUE((HttpAnswer{200, ""}.success()));
+  EXPECT_TRUE((HttpAnswer{299, ""}.success()));
+  EXPECT_FALSE((HttpAnswer{199, ""}.success()));
+  EXPECT_FALSE((HttpAnswer{300, ""}.success()));
+  EXPECT_FALSE((HttpAnswer{302, ""}.success()));
 }
 
 }  // namespace

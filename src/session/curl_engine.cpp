@@ -109,14 +109,16 @@ void CurlEngine::arm(curl_socket_t fd) {
   const unsigned long generation = socket.generation;
   if ((socket.wanted & CURL_POLL_IN) != 0 && !socket.reading) {
     socket.reading = true;
-    socket.descriptor.async_wait(net::posix::stream_descriptor::wait_read, [weak, fd, generation](boost::system::error_code ec) {
+    socket.descriptor.async_wait(net::posix::stream_descriptor::wait_read,
+                                 [weak, fd, generation](boost::system::error_code ec) {
       if (ec == net::error::operation_aborted) return;
       if (const auto alive = weak.lock()) (*alive)->on_ready(fd, generation, CURL_CSELECT_IN, ec.failed());
     });
   }
   if ((socket.wanted & CURL_POLL_OUT) != 0 && !socket.writing) {
     socket.writing = true;
-    socket.descriptor.async_wait(net::posix::stream_descriptor::wait_write, [weak, fd, generation](boost::system::error_code ec) {
+    socket.descriptor.async_wait(net::posix::stream_descriptor::wait_write,
+                                 [weak, fd, generation](boost::system::error_code ec) {
       if (ec == net::error::operation_aborted) return;
       if (const auto alive = weak.lock()) (*alive)->on_ready(fd, generation, CURL_CSELECT_OUT, ec.failed());
     });

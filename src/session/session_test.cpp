@@ -52,10 +52,18 @@ struct SessionFixture : ::testing::Test {
                                         [this] { return now; }, std::move(loaded));
   }
 
+  // co_spawn's future needs a default value, which a result has not.
+  template <typename T>
+  static net::awaitable<std::optional<T>> optional_of(net::awaitable<T> step) {
+    co_return co_await std::move(step);
+  }
+
   template <typename T>
   T run(net::awaitable<T> step) {
-    return net::co_spawn(runtime.executor(), std::move(step), net::use_future).get();
+    return *net::co_spawn(runtime.executor(), optional_of(std::move(step)), net::use_future).get();
   }
+
+  void run(net::awaitable<void> step) { net::co_spawn(runtime.executor(), std::move(step), net::use_future).get(); }
 
   async::Runtime runtime;
   std::unique_ptr<ServiceClient> client = ServiceClient::create(runtime.executor(), runtime.blocking_executor());

@@ -12,7 +12,9 @@ TEST(TokenPairTest, ReadsThePairAndIgnoresOtherMembers) {
       200, R"({"access_token":"a","token_type":"Bearer","expires_in":3600,"refresh_token":"r","user_id":null})"});
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, (TokenPair{"a", "r", 3600}));
-  EXPECT_TRUE(token_pair_from(HttpAnswer{200, R"({"access_token":"a","refresh_token":"r","expires_in":0,"user_id":"u"})"}));
+  const auto with_user = token_pair_from(
+      HttpAnswer{200, R"({"access_token":"a","refresh_token":"r","expires_in":0,"user_id":"u"})"});
+  EXPECT_TRUE(with_user);
 }
 
 TEST(TokenPairTest, AnythingElseIsUndecodable) {
