@@ -6,6 +6,7 @@ and, for proxies, Debian's tinyproxy: session_test.py SCENARIO SESSION-DRIVER
 The driver runs the program's own client and session code; SCENARIO names
 one of the functions registered at the bottom."""
 
+import datetime
 import json
 import os
 import shutil
@@ -182,14 +183,15 @@ def client_connections():
     check(len(requests("/health")) == 10 and len(ports) == 1,
           "ten requests over one connection, saw %d connections" % len(ports))
 
-    # Several requests in flight at once from different tasks.
+    # Several requests in flight at once from different tasks: every one
+    # reaches the service while the first is still held there.
     control("DELETE", "/log")
-    fault(path="/health", delay_ms=1500)
-    started = time.monotonic()
+    fault(path="/health", delay_ms=4000)
     results = drive_one("client", "parallel", "4", "/health")
-    took = time.monotonic() - started
     check([r.get("status") for r in results] == [200] * 4, "four answers %s" % results)
-    check(took < 5, "four delayed requests ran at once (%.1f s)" % took)
+    arrivals = sorted(datetime.datetime.fromisoformat(r["time"].replace("Z", "+00:00")) for r in requests("/health"))
+    check(len(arrivals) == 4 and (arrivals[-1] - arrivals[0]).total_seconds() < 4,
+          "all four arrived before the first was answered: %s" % arrivals)
 
 
 class Tinyproxy:
