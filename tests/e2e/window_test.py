@@ -220,6 +220,18 @@ def alerts_toggle_signs_out(start):
     app.key("n")
     revoked_at_service(refresh_token)
     check(app.process.poll() is None, "the program still runs")
+    app.stop()
+    # The token was in the keyring and in requests only: not in the program's
+    # output, nor in any file under the home folder.
+    output = app.process.stdout.read() + app.process.stderr.read()
+    check(refresh_token not in output, "the token appears in the program's output")
+    for folder, _, files in os.walk(os.environ["HOME"]):
+        for name in files:
+            path = os.path.join(folder, name)
+            if "keyrings" in path or not os.path.isfile(path):
+                continue
+            with open(path, "rb") as content:
+                check(refresh_token.encode() not in content.read(), "the token is stored in " + path)
 
 
 def logout_page_signs_out(start):
