@@ -19,3 +19,14 @@ if(TARGET zenvaro AND TARGET zenvaro-devservice)
   # Every wait of the run times out once before it reports.
   set_tests_properties(e2e.self_check_service_down PROPERTIES TIMEOUT 480)
 endif()
+
+# Update checks and installs against releases the development service signs
+# with the build's own update key (scripts/test makes the pair).
+if(TARGET zenvaro AND TARGET zenvaro-devservice AND ZENVARO_DEV_UPDATE_SECRET_KEY)
+  foreach(scenario offer tampered other_version cannot_start menu)
+    zenvaro_add_e2e_test(update_${scenario}
+      ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice>
+      --minisign-key ${ZENVARO_DEV_UPDATE_SECRET_KEY} --
+      /usr/bin/python3 ${E2E_DIR}/update_test.py ${scenario} $<TARGET_FILE:zenvaro>)
+  endforeach()
+endif()

@@ -2,7 +2,7 @@
 # Sourced by scripts/test and scripts/run.
 
 ZENVARO_BUILD_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libidn2-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
@@ -14,7 +14,7 @@ ZENVARO_RUNTIME_PACKAGES=(
   minisign openssl ca-certificates util-linux iproute2 procps curl jq x11-utils
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools libnotify-bin notification-daemon
   libglib2.0-bin glib-networking tinyproxy
-  python3 python3-dbus python3-gi gir1.2-glib-2.0
+  python3 python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core gir1.2-atspi-2.0
   x11-apps imagemagick xdotool
 )
 

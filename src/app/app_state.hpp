@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 
 #include "session/refresh_token_store.hpp"
 #include "session/service_client.hpp"
@@ -48,7 +49,9 @@ struct AccountActions {
   std::function<void(std::function<void()> done)> sign_out;
   // The site's logout form in the window, then the native sign-out.
   std::function<void()> sign_out_window;
-  std::function<void(bool interactive)> check_for_updates;
+  // One update check with its dialogs; it finishes once the dialog, if
+  // any, is open.
+  std::function<boost::asio::awaitable<void>(bool interactive)> check_for_updates;
   std::function<void()> run_alert_poller;
   std::function<void()> run_self_check;
 };
@@ -72,6 +75,8 @@ struct AppState {
   std::unique_ptr<session::RefreshTokenStore> refresh_tokens;
   std::unique_ptr<session::Session> session;
   std::atomic<bool> signed_in{false};
+  // True while an update check's manifest request is in flight.
+  std::atomic<bool> update_check_running{false};
   AccountActions actions;
 
   // The most recent command-line deep links, and the listener that acts on

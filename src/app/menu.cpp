@@ -3,6 +3,7 @@
 #include "app/link_rules.hpp"
 #include "app/navigation.hpp"
 #include "config/config.hpp"
+#include "support/async/runtime.hpp"
 
 namespace zenvaro::app {
 
@@ -101,7 +102,7 @@ void handle_menu_event(AppState& state, const std::string& id) {
   } else if (id == "signout") {
     if (state.actions.sign_out_window) spawn_task(state, state.actions.sign_out_window);
   } else if (id == "updates") {
-    if (state.actions.check_for_updates) spawn_task(state, [&state] { state.actions.check_for_updates(true); });
+    if (state.actions.check_for_updates) async::spawn(state.tasks, state.actions.check_for_updates(true), nullptr);
   }
 }
 

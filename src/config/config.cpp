@@ -40,6 +40,11 @@ const std::string& update_endpoint() {
   return value;
 }
 
+const std::string& updater_user_agent() {
+  static const std::string value = "zenvaro-updater/" + std::string(app_version);
+  return value;
+}
+
 namespace {
 
 const url::Url& service_base() {

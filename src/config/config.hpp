@@ -20,6 +20,8 @@ inline constexpr std::string_view deep_link_scheme = "zenvaro";
 inline constexpr std::string_view user_agent_marker = "ZenvaroWindows/";
 inline constexpr std::string_view window_state_file = ".window-state.json";
 inline constexpr std::string_view update_pubkey = build::update_pubkey;
+// "nsis", "msi", or empty when this copy's packaging is unknown.
+inline constexpr std::string_view packaging_kind = build::packaging_kind;
 
 // Where the window shell serves the launcher's files: a scheme of its own with
 // the host "localhost", and the same assets under a .localhost host name.
@@ -40,6 +42,8 @@ inline constexpr std::array<std::string_view, 4> launcher_files = {
 // The launcher's content security policy, without the script hash source.
 [[nodiscard]] const std::string& content_security_policy();
 [[nodiscard]] const std::string& update_endpoint();
+// The update component's own user agent: its name and version.
+[[nodiscard]] const std::string& updater_user_agent();
 
 // Turns a path into an address on the service; anything that would leave
 // the service yields the origin root.

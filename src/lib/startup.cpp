@@ -16,6 +16,7 @@
 #include "lib/session_setup.hpp"
 #include "smoke/self_check_runner.hpp"
 #include "support/async/runtime.hpp"
+#include "updates/update_flow.hpp"
 
 namespace zenvaro::lib {
 
@@ -54,6 +55,8 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
     std::fflush(nullptr);
     std::_Exit(1);
   }
+  updates::install_update_actions(
+      state, std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.blocking_executor())));
   if (self_check) {
     state.actions.run_self_check = [&state, &runtime] {
       // A runner that fails outright still ends the run with a failing status.

@@ -58,7 +58,10 @@ TEST(Startup, SelfCheckModeStartsOnlyTheRunner) {
   int pollers = 0;
   f.state.actions.run_self_check = [&] { ++runners; };
   f.state.actions.run_alert_poller = [&] { ++pollers; };
-  f.state.actions.check_for_updates = [](bool) { FAIL() << "no update check in self-check mode"; };
+  f.state.actions.check_for_updates = [](bool) -> boost::asio::awaitable<void> {
+    ADD_FAILURE() << "no update check in self-check mode";
+    co_return;
+  };
   f.state.signed_in = true;
   ASSERT_FALSE(setup(f.state).has_value());
   f.settle();

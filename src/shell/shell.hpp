@@ -124,6 +124,9 @@ class Shell {
   // Ends the event loop and the process with `status` (after the window
   // placement has been written).
   virtual void exit(int status) = 0;
+  // The clean-up exit() does before the event loop ends (the window placement
+  // written), for a caller that ends the process itself right afterwards.
+  virtual void prepare_exit() = 0;
 };
 
 }  // namespace zenvaro::shell

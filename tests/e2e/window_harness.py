@@ -100,9 +100,9 @@ def config_dir():
 class App:
     """One run of the program."""
 
-    def __init__(self, binary, *arguments):
+    def __init__(self, binary, *arguments, env=None):
         self.process = subprocess.Popen([binary, *arguments], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+                                        stderr=subprocess.PIPE, text=True, env=env)
 
     def window(self):
         """The X window id of the main window, once it is mapped."""
@@ -140,8 +140,8 @@ def run_scenarios(scenarios):
     os.environ["ZENVARO_BINARY"] = binary
     apps = []
 
-    def start(*arguments):
-        app = App(binary, *arguments)
+    def start(*arguments, env=None):
+        app = App(binary, *arguments, env=env)
         apps.append(app)
         return app
 

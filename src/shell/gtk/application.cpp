@@ -118,6 +118,8 @@ void GtkShell::exit(int status) {
   quit(status);
 }
 
+void GtkShell::prepare_exit() { save_window_states(); }
+
 void GtkShell::quit(int status) {
   if (exit_status_ || application_ == nullptr) {
     return;

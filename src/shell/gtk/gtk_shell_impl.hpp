@@ -59,6 +59,7 @@ class GtkShell final : public Shell {
   bool delete_credential(const std::string& target, const std::string& user) override;
 
   void exit(int status) override;
+  void prepare_exit() override;
 
  private:
   // The window with this label while it is open.

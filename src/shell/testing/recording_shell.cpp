@@ -148,4 +148,6 @@ bool RecordingShell::delete_credential(const std::string& target, const std::str
 
 void RecordingShell::exit(int status) { exit_status = status; }
 
+void RecordingShell::prepare_exit() { ++exit_preparations; }
+
 }  // namespace zenvaro::shell::testing

@@ -47,6 +47,7 @@ class RecordingShell : public Shell {
   bool write_credential(const std::string& target, const std::string& user, const std::string& secret) override;
   bool delete_credential(const std::string& target, const std::string& user) override;
   void exit(int status) override;
+  void prepare_exit() override;
 
   // Runs queued main-thread work until none is left; returns how many ran.
   std::size_t run_dispatched();
@@ -68,6 +69,7 @@ class RecordingShell : public Shell {
   std::vector<std::pair<std::string, std::string>> notifications;
   std::map<std::pair<std::string, std::string>, std::string> credentials;
   std::optional<int> exit_status;
+  int exit_preparations = 0;
   std::filesystem::path config_dir = "/nonexistent";
 
  private:

@@ -1,0 +1,178 @@
+#include "updates/update_flow.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include "app/main_thread.hpp"
+#include "config/config.hpp"
+#include "support/async/run_blocking.hpp"
+#include "support/async/runtime.hpp"
+#include "updates/installer.hpp"
+#include "updates/update_dialogs.hpp"
+
+namespace zenvaro::updates {
+namespace {
+
+namespace net = boost::asio;
+
+// Releases the single-flight flag however the check ends.
+class RunningCheck {
+ public:
+  explicit RunningCheck(std::atomic<bool>& flag) : flag_(flag) {}
+  RunningCheck(const RunningCheck&) = delete;
+  RunningCheck& operator=(const RunningCheck&) = delete;
+  ~RunningCheck() { flag_.store(false); }
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+std::string description_of(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// Opens the dialog on the main thread and returns once it is open.
+net::awaitable<void> show_dialog(app::AppState& state, shell::MessageBox box, shell::MessageAnswer answer) {
+  auto open = [&state, box = std::move(box), answer = std::move(answer)] { state.shell.show_message(box, answer); };
+  auto opening = app::on_main_thread(state.shell, std::move(open));
+  co_await std::move(opening);
+}
+
+net::awaitable<Outcome<HttpsAnswer>> fetch(std::shared_ptr<const UpdateServices> services, HttpsRequest request) {
+  net::any_io_executor blocking = services->blocking;
+  auto get = [fetch = services->fetch, request = std::move(request)] { return fetch(request); };
+  auto pending = async::run_blocking(std::move(blocking), std::move(get));
+  Outcome<HttpsAnswer> answer = co_await std::move(pending);
+  co_return answer;
+}
+
+net::awaitable<CheckResult> run_check(std::shared_ptr<const UpdateServices> services) {
+  auto updater = Updater::build(services->settings());
+  if (!updater) co_return CheckResult(updater.failure());
+  HttpsRequest request = updater->manifest_request();
+  const Outcome<HttpsAnswer> answer = co_await fetch(services, std::move(request));
+  co_return updater->evaluate(answer);
+}
+
+// Everything up to the installer's start; nothing once it runs and the
+// process has been asked to end.
+net::awaitable<std::optional<Failure>> try_install(app::AppState& state, std::shared_ptr<const UpdateServices> services,
+                                                   OfferedUpdate update) {
+  auto updater = Updater::build(services->settings());
+  if (!updater) co_return updater.failure();
+  HttpsRequest request = Updater::download_request(update, updater->settings());
+  const Outcome<HttpsAnswer> answer = co_await fetch(services, std::move(request));
+  if (auto failure = updater->verify_download(update, answer)) co_return failure;
+
+  const auto kind = installer_kind(answer->body);
+  if (!kind) co_return kind.failure();
+  auto write = [body = &answer->body, kind = kind.value()] { return write_installer(*body, kind); };
+  auto writing = async::run_blocking(services->blocking, std::move(write));
+  const Outcome<std::filesystem::path> file = co_await std::move(writing);
+  if (!file) co_return file.failure();
+
+  auto clean_up = [&state] { state.shell.prepare_exit(); };
+  auto cleaning = app::on_main_thread(state.shell, std::move(clean_up));
+  co_await std::move(cleaning);
+  const char* system_root = std::getenv("SYSTEMROOT");
+  std::vector<std::string> command =
+      installer_command(kind.value(), file.value(), updater->settings().install_mode,
+                        system_root != nullptr ? std::optional<std::string>(system_root) : std::nullopt);
+  auto launch = [launch = services->launch, command = std::move(command)] { return launch(command); };
+  auto launching = async::run_blocking(services->blocking, std::move(launch));
+  std::optional<Failure> failure = co_await std::move(launching);
+  if (failure) co_return failure;
+  services->exit_process();
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+UpdaterSettings build_settings() {
+  UpdaterSettings settings;
+  settings.endpoints = {config::update_endpoint()};
+  settings.pubkey = std::string(config::update_pubkey);
+  settings.require_signed_version = true;
+  settings.install_mode = InstallMode::passive;
+  settings.current_version = std::string(config::app_version);
+  settings.packaging_kind = std::string(config::packaging_kind);
+  settings.user_agent = config::updater_user_agent();
+  return settings;
+}
+
+UpdateServices program_services(boost::asio::any_io_executor blocking) {
+  UpdateServices services;
+  services.blocking = std::move(blocking);
+  services.settings = build_settings;
+  services.launch = launch_installer;
+  services.exit_process = [] {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  };
+  return services;
+}
+
+void install_update_actions(app::AppState& state, std::shared_ptr<const UpdateServices> services) {
+  state.actions.check_for_updates = [&state, services](bool interactive) {
+    return check_for_updates(state, services, interactive);
+  };
+}
+
+net::awaitable<void> check_for_updates(app::AppState& state, std::shared_ptr<const UpdateServices> services,
+                                       bool interactive) {
+  if (state.update_check_running.exchange(true)) co_return;
+  std::optional<CheckResult> result;
+  {
+    const RunningCheck running(state.update_check_running);
+    std::exception_ptr error;
+    try {
+      result = co_await run_check(services);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (error) result = CheckResult(Failure{description_of(error)});
+  }
+
+  const std::string current = services->settings().current_version;
+  shell::MessageBox box;
+  shell::MessageAnswer answer;
+  if (!*result) {
+    if (!interactive) co_return;
+    box = check_failed_box(result->failure().description);
+  } else if (!result->value()) {
+    if (!interactive) co_return;
+    box = up_to_date_box(current);
+  } else {
+    box = offer_box(*result->value(), current);
+    answer = [&state, services, offer = std::move(*result->value())](bool install) {
+      if (install) async::spawn(state.tasks, install_update(state, services, offer), nullptr);
+    };
+  }
+  co_await show_dialog(state, std::move(box), std::move(answer));
+}
+
+net::awaitable<void> install_update(app::AppState& state, std::shared_ptr<const UpdateServices> services,
+                                    OfferedUpdate update) {
+  std::optional<Failure> failure;
+  std::exception_ptr error;
+  try {
+    failure = co_await try_install(state, services, std::move(update));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) failure = Failure{description_of(error)};
+  if (!failure) co_return;
+  shell::MessageBox box = install_failed_box(failure->description);
+  shell::MessageAnswer acknowledged;
+  co_await show_dialog(state, std::move(box), std::move(acknowledged));
+}
+
+}  // namespace zenvaro::updates

@@ -1,0 +1,55 @@
+#pragma once
+
+// The application's side of updates: one check with its dialogs, guarded so
+// that only one runs at a time, and the installation the offer starts.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "app/app_state.hpp"
+#include "updates/https_get.hpp"
+#include "updates/updater.hpp"
+
+namespace zenvaro::updates {
+
+// What the update flow does outside the program: the network, the launch of
+// the installer and the end of the process.
+struct UpdateServices {
+  boost::asio::any_io_executor blocking;
+  std::function<UpdaterSettings()> settings;
+  // Blocking; runs on `blocking`.
+  std::function<Outcome<HttpsAnswer>(const HttpsRequest&)> fetch = https_get;
+  // Blocking; runs on `blocking`. Nothing when the installer started.
+  std::function<std::optional<Failure>(const std::vector<std::string>&)> launch;
+  // Ends the process with status 0 once the installer runs.
+  std::function<void()> exit_process;
+};
+
+// The settings of this build: the service's manifest address, the built-in
+// key, passive installs, signed versions required.
+[[nodiscard]] UpdaterSettings build_settings();
+
+// The services of the real program on `blocking`.
+[[nodiscard]] UpdateServices program_services(boost::asio::any_io_executor blocking);
+
+// Makes `state.actions.check_for_updates` run checks with `services`.
+void install_update_actions(app::AppState& state, std::shared_ptr<const UpdateServices> services);
+
+// One check with its dialogs; see install_update_actions.
+[[nodiscard]] boost::asio::awaitable<void> check_for_updates(app::AppState& state,
+                                                             std::shared_ptr<const UpdateServices> services,
+                                                             bool interactive);
+
+// Downloads, verifies and starts the installer, then ends the process; any
+// failure shows the install-failed dialog and the program keeps running.
+[[nodiscard]] boost::asio::awaitable<void> install_update(app::AppState& state,
+                                                          std::shared_ptr<const UpdateServices> services,
+                                                          OfferedUpdate update);
+
+}  // namespace zenvaro::updates

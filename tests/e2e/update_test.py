@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""End-to-end scenarios of the update check and install, run inside
+scripts/sandbox with the development service signing releases:
+update_test.py SCENARIO PATH-TO-ZENVARO
+
+The dialogs are read through the accessibility bus (AT-SPI), so the program
+runs with its accessibility bridge on; this needs Debian's own python3 with
+the Atspi bindings."""
+
+import base64
+import os
+import subprocess
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+from window_harness import check, config_dir, control, requests, run_scenarios, wait_for  # noqa: E402
+
+MANIFEST = "/download/windows/latest.json"
+TAIL = "\n\nInstall it now? Zenvaro closes while the installer runs."
+ACCESSIBLE = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
+
+
+def walk(node):
+    yield node
+    for index in range(node.get_child_count()):
+        child = node.get_child_at_index(index)
+        if child is not None:
+            yield from walk(child)
+
+
+class Dialog:
+    """One open message dialog: its kind (the alert's name: Information,
+    Warning, Error), its text and its buttons."""
+
+    def __init__(self, node):
+        self.kind = node.get_name()
+        labels = [n for n in walk(node) if n.get_role_name() == "label"]
+        self.text = "".join(n.get_text_iface().get_text(0, -1) for n in labels)
+        self.buttons = [n for n in walk(node) if n.get_role_name() == "push button"]
+
+    def button_names(self):
+        return [b.get_name() for b in self.buttons]
+
+    def press(self, name=None):
+        button = self.buttons[0] if name is None else [b for b in self.buttons if b.get_name() == name][0]
+        button.get_action_iface().do_action(0)
+
+
+def dialogs(app):
+    """The message dialogs the program shows now."""
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        node = desktop.get_child_at_index(index)
+        if node is not None and node.get_process_id() == app.process.pid:
+            # Dialogs are top-level windows; the web view's tree is not searched.
+            windows = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+            return [Dialog(w) for w in windows if w is not None and w.get_role_name() == "alert"]
+    return []
+
+
+def wait_dialog(app, what, seconds):
+    return wait_for(what, seconds, lambda: dialogs(app), 0.25)[0]
+
+
+def titled_windows(app):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name",
+                            "^Update Zenvaro$"], capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def recording_installer(record):
+    """An installer that starts with "MZ" (a shell assignment) and writes its
+    arguments to `record` when /bin/sh runs it."""
+    script = "MZ=1\nprintf '%%s\\n' \"$@\" > %s.part && mv %s.part %s\n" % (record, record, record)
+    return base64.b64encode(script.encode()).decode()
+
+
+def record_path():
+    return os.path.join(os.environ["ZENVARO_SANDBOX"], "installer-arguments")
+
+
+def start_app(start):
+    app = start(env=ACCESSIBLE)
+    app.window()
+    return app
+
+
+def offer_is_accepted(start):
+    record = record_path()
+    control("POST", "/release", {"version": "1.0.1", "notes": "  Faster start.\n",
+                                 "installer_base64": recording_installer(record)})
+    started = time.monotonic()
+    app = start_app(start)
+    offer = wait_dialog(app, "the offer dialog", 60)
+    waited = time.monotonic() - started
+    check(waited >= 18, "the first check comes 20 s after start, saw %.1f s" % waited)
+    check(offer.kind == "Information", "offer kind " + offer.kind)
+    check(offer.text == "Zenvaro 1.0.1 is available (you have 1.0.0).\n\n  Faster start.\n" + TAIL,
+          "offer text %r" % offer.text)
+    check(offer.button_names() == ["Later", "Install now"], "buttons %s" % offer.button_names())
+    check(titled_windows(app), "the dialog is titled Update Zenvaro")
+    manifest = [r for r in requests(MANIFEST) if r["method"] == "GET"]
+    check(len(manifest) == 1, "one manifest request, saw %d" % len(manifest))
+    check(manifest[0]["headers"].get("accept") == "application/json", "Accept %s" % manifest[0]["headers"])
+    check(manifest[0]["headers"].get("user-agent") == "zenvaro-updater/1.0.0", "agent %s" % manifest[0]["headers"])
+
+    state_file = os.path.join(config_dir(), ".window-state.json")
+    check(not os.path.exists(state_file), "no window placement saved before the install")
+    offer.press("Install now")
+    check(app.wait_exit(30) == 0, "the program exits 0 once the installer runs")
+    check(os.path.exists(state_file), "the window placement is saved before the installer starts")
+    wait_for("the installer's arguments", 10, lambda: os.path.exists(record))
+    with open(record, encoding="utf-8") as f:
+        arguments = f.read()
+    check(arguments == "/P\n/UPDATE\n", "installer arguments %r" % arguments)
+    download = [r for r in requests("/download/windows/Zenvaro_1.0.1_x64-setup.exe") if r["method"] == "GET"]
+    check(len(download) == 1 and download[0]["headers"].get("accept") == "application/octet-stream",
+          "one download asking for application/octet-stream: %s" % download)
+
+
+def refused_install(start, release, reason):
+    record = record_path()
+    release = dict({"installer_base64": recording_installer(record)}, **release, version="1.0.1")
+    release = {k: v for k, v in release.items() if v is not None}
+    control("POST", "/release", release)
+    app = start_app(start)
+    wait_dialog(app, "the offer dialog", 60).press("Install now")
+    failed = wait_for("the install-failed dialog", 30,
+                      lambda: [d for d in dialogs(app) if d.kind == "Error"], 0.25)[0]
+    check(failed.text == "The update couldn't be installed: " + reason, "failure text %r" % failed.text)
+    check(len(failed.buttons) == 1, "one OK button")
+    time.sleep(2)
+    check(app.process.poll() is None, "the program keeps running")
+    check(not os.path.exists(record), "the installer never ran")
+    failed.press()
+    wait_for("the dialog to close", 10, lambda: not dialogs(app))
+
+
+def tampered_installer_is_refused(start):
+    refused_install(start, {"tamper": True}, "the signature does not match the downloaded file")
+
+
+def other_signed_version_is_refused(start):
+    refused_install(start, {"signed_version": "1.0.2"},
+                    "The update was signed for version 1.0.2 but the update endpoint announced version 1.0.1. "
+                    "The endpoint response may have been tampered with to force installing a different release.")
+
+
+def installer_that_cannot_start(start):
+    # A Windows Installer package starts through msiexec.exe, which this
+    # system does not have.
+    refused_install(start, {"installer": "msi", "installer_base64": None}, "No such file or directory")
+
+
+def manifest_requests():
+    return [r for r in requests(MANIFEST) if r["method"] == "GET"]
+
+
+def menu_check(app):
+    app.key("alt+h")
+    app.key("u")
+
+
+def menu_check_reports(start):
+    app = start_app(start)
+    # The silent background check comes first, so it cannot overlap the menu's.
+    wait_for("the background check", 40, manifest_requests, 0.5)
+    time.sleep(1)
+    check(not dialogs(app), "the background check reports no update silently")
+
+    menu_check(app)
+    latest = wait_dialog(app, "the up-to-date dialog", 20)
+    check((latest.kind, latest.text) == ("Information", "You have the latest version of Zenvaro (1.0.0)."),
+          "up-to-date dialog %s %r" % (latest.kind, latest.text))
+    check(titled_windows(app), "the dialog is titled Update Zenvaro")
+    latest.press()
+    wait_for("the dialog to close", 10, lambda: not dialogs(app))
+
+    control("POST", "/release", {"version": "1.0.0"})
+    menu_check(app)
+    same = wait_dialog(app, "the up-to-date dialog for the running version", 20)
+    check(same.text == "You have the latest version of Zenvaro (1.0.0).", "same version %r" % same.text)
+    same.press()
+    wait_for("the dialog to close", 10, lambda: not dialogs(app))
+
+    control("POST", "/faults", {"path": MANIFEST, "status": 500, "body": "oops", "content_type": "text/plain"})
+    menu_check(app)
+    failed = wait_dialog(app, "the check-failed dialog", 20)
+    check((failed.kind, failed.text) == ("Warning", "Couldn't check for updates: Could not fetch a valid release "
+                                         "JSON from the remote"), "failure dialog %s %r" % (failed.kind, failed.text))
+    failed.press()
+    wait_for("the dialog to close", 10, lambda: not dialogs(app))
+
+    control("DELETE", "/faults")
+    control("POST", "/faults", {"path": MANIFEST, "delay_ms": 3000})
+    before = len(manifest_requests())
+    menu_check(app)
+    time.sleep(0.3)
+    menu_check(app)
+    wait_dialog(app, "the dialog of the first check", 20)
+    time.sleep(3)
+    check(len(dialogs(app)) == 1, "one dialog for two quick checks, saw %d" % len(dialogs(app)))
+    check(len(manifest_requests()) == before + 1, "one manifest request for two quick checks")
+
+
+if __name__ == "__main__":
+    run_scenarios({
+        "offer": offer_is_accepted,
+        "tampered": tampered_installer_is_refused,
+        "other_version": other_signed_version_is_refused,
+        "cannot_start": installer_that_cannot_start,
+        "menu": menu_check_reports,
+    })
