@@ -10,8 +10,12 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+import gi
 from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, browser_log, check, config_dir, control,
                             neon_pixels, page_requests, press_keys, requests, run_scenarios, serve_page, wait_for)
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
 
 
 def land_on_home(start):
@@ -187,12 +191,36 @@ def keyring_entry():
     return found.stdout if found.returncode == 0 else None
 
 
+ALERTS_ITEM = "Price-alert notifications on this PC"
+
+
+def alerts_item_checked(app):
+    """The check mark of the alert item, read through the accessibility bus."""
+    def walk(node):
+        yield node
+        for index in range(node.get_child_count()):
+            child = node.get_child_at_index(index)
+            if child is not None and child.get_role_name() != "document web":
+                yield from walk(child)
+
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        node = desktop.get_child_at_index(index)
+        if node is not None and node.get_process_id() == app.process.pid:
+            for item in walk(node):
+                if item.get_role_name() == "check menu item" and item.get_name() == ALERTS_ITEM:
+                    return item.get_state_set().contains(Atspi.StateType.CHECKED)
+    return None
+
+
 def start_signed_in(start):
     """A start with a refresh token that secret-tool stored; its token."""
     refresh_token = control("POST", "/tokens")["refresh_token"]
     subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=refresh_token,
                    text=True, check=True)
-    return land_on_home(start), refresh_token
+    app = start(env={k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"})
+    wait_for("the home page requested with the window's user agent", 60, lambda: page_requests("/"))
+    return app, refresh_token
 
 
 def revoked_at_service(refresh_token):
@@ -214,12 +242,15 @@ def revoked_at_service(refresh_token):
 def alerts_toggle_signs_out(start):
     app, refresh_token = start_signed_in(start)
     check(not requests("/oauth/revoke"), "nothing revoked at start")
+    check(wait_for("the alert item", 20, lambda: alerts_item_checked(app) is not None, 0.5) and
+          alerts_item_checked(app), "a start with a stored token checks the alert item")
     # Account menu, then its checked "Price-alert notifications" item.
     app.key("alt+a")
     time.sleep(0.5)
     app.key("n")
     revoked_at_service(refresh_token)
     check(app.process.poll() is None, "the program still runs")
+    wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
     app.stop()
     # The token was in the keyring and in requests only: not in the program's
     # output, nor in any file under the home folder.
@@ -243,9 +274,10 @@ def logout_page_signs_out(start):
                                 "content_type": "text/html; charset=utf-8",
                                 "body": "<!doctype html><title>Home \u00b7 Zenvaro</title><script>"
                                         "setTimeout(() => { location.href = '/auth/logout'; }, 300)</script>"})
-    start()
+    app = start(env={k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"})
     wait_for("the logout page", 60, lambda: page_requests("/auth/logout"))
     revoked_at_service(refresh_token)
+    wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
 
 
 if __name__ == "__main__":
