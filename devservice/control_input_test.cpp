@@ -59,6 +59,8 @@ TEST(FaultInputTest, RefusesBadInputWithTheReason) {
       {R"({"path":"/x","status":500,"times":0})", "times must be"},
       {R"({"path":"/x","delay_ms":10,"body":"b"})", "a body needs a status"},
       {R"({"path":"/x","status":500,"colour":"red"})", "unknown fault member colour"},
+      {R"({"path":"/x","status":302,"headers":{"Location":1}})", "headers must be an object of texts"},
+      {R"({"path":"/x","delay_ms":10,"headers":{"Location":"/"}})", "headers need a status"},
   };
   for (const auto& [input, reason] : cases) {
     const auto fault = parse_fault(json::parse(input));
@@ -73,6 +75,14 @@ TEST(FaultInputTest, WritesAJsonBodyAsText) {
   EXPECT_EQ(fault.value().body, R"({"error":"invalid_grant"})");
   EXPECT_EQ(fault.value().content_type, "application/json");
   EXPECT_FALSE(fault.value().times);
+}
+
+TEST(FaultInputTest, KeepsExtraAnswerHeaders) {
+  const auto fault = parse_fault(json::parse(R"({"path":"/x","status":302,"headers":{"Location":"/health"}})"));
+  ASSERT_TRUE(fault.ok());
+  ASSERT_EQ(fault.value().headers.size(), 1u);
+  EXPECT_EQ(fault.value().headers[0].first, "Location");
+  EXPECT_EQ(fault.value().headers[0].second, "/health");
 }
 
 TEST(AlertInputTest, RefusesBadInputWithTheReason) {

@@ -52,6 +52,18 @@ Outcome<Fault> parse_fault(const nlohmann::json& input) {
       } else {
         fault.content_type = value.get<std::string>();
       }
+    } else if (name == "headers") {
+      if (!value.is_object()) {
+        problem = "headers must be an object of texts";
+      } else {
+        for (const auto& [header, text] : value.items()) {
+          if (!text.is_string() || header.empty()) {
+            problem = "headers must be an object of texts";
+            break;
+          }
+          fault.headers.emplace_back(header, text.get<std::string>());
+        }
+      }
     } else if (name == "times") {
       int times = 0;
       problem = read_int(value, name, 1, 1000000, times);
@@ -69,6 +81,9 @@ Outcome<Fault> parse_fault(const nlohmann::json& input) {
   if (fault.status == 0 && fault.delay_ms == 0) {
     return fail(std::string("a fault needs a status, a delay_ms, or both"));
   }
+  if (fault.status == 0 && input.contains("headers")) {
+    return fail(std::string("headers need a status"));
+  }
   if (fault.status == 0 && input.contains("body")) {
     return fail(std::string("a body needs a status"));
   }
@@ -82,6 +97,11 @@ nlohmann::json fault_json(const Fault& fault) {
     out["status"] = fault.status;
     out["body"] = fault.body;
     out["content_type"] = fault.content_type;
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [name, text] : fault.headers) {
+      headers[name] = text;
+    }
+    out["headers"] = std::move(headers);
   }
   out["times"] = fault.times ? nlohmann::json(*fault.times) : nlohmann::json(nullptr);
   return out;

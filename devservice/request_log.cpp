@@ -56,7 +56,8 @@ nlohmann::json RequestLog::to_json(const std::optional<std::string>& path) const
                    {"query", entry.query},
                    {"headers", std::move(headers)},
                    {"body", entry.body},
-                   {"remote_addr", entry.remote_addr}});
+                   {"remote_addr", entry.remote_addr},
+                   {"remote_port", entry.remote_port}});
   }
   return out;
 }

@@ -21,6 +21,8 @@ struct LoggedRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::string remote_addr;
+  // The client's port: requests with the same address and port came over one connection.
+  int remote_port = 0;
 };
 
 // Every request the site side received, oldest first, so tests can see what

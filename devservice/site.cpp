@@ -21,7 +21,8 @@ using Handled = httplib::Server::HandlerResponse;
 
 void record(Service& service, const Request& request) {
   LoggedRequest entry{rfc3339(service.clock()()), request.method, request.path,
-                      std::string(query_of(request.target)), {}, request.body, request.remote_addr};
+                      std::string(query_of(request.target)), {}, request.body, request.remote_addr,
+                      request.remote_port};
   for (const auto& [name, value] : request.headers) {
     // httplib adds these itself; they were not sent by the client.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") {
@@ -75,6 +76,9 @@ bool front_door(Service& service, const Request& request, Response& response) {
   }
   response.status = fault->status;
   response.set_header("Cache-Control", "no-store");
+  for (const auto& [name, value] : fault->headers) {
+    response.set_header(name, value);
+  }
   response.set_content(fault->body, fault->content_type);
   return true;
 }

@@ -1,10 +1,12 @@
 # End-to-end scenarios of the program's window against the development
 # service, each in a sandbox of its own.
 if(TARGET zenvaro AND TARGET zenvaro-devservice)
-  foreach(scenario launcher launcher_targets launcher_retry launcher_stalled navigation provider_notice asset_host downloads inline_frame frames deep_links deep_link_bad_bytes quit maximized_placement back fullscreen start_up_failure)
+  foreach(scenario launcher launcher_targets launcher_retry launcher_stalled navigation provider_notice asset_host downloads
+          inline_frame frames deep_links deep_link_bad_bytes quit maximized_placement back fullscreen start_up_failure
+          alerts_sign_out logout_sign_out)
     zenvaro_add_e2e_test(window_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice> --
-      python3 ${E2E_DIR}/window_test.py ${scenario} $<TARGET_FILE:zenvaro>)
+      /usr/bin/python3 ${E2E_DIR}/window_test.py ${scenario} $<TARGET_FILE:zenvaro>)
   endforeach()
 endif()
 

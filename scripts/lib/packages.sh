@@ -13,7 +13,7 @@ ZENVARO_BUILD_PACKAGES=(
 ZENVARO_RUNTIME_PACKAGES=(
   minisign openssl ca-certificates util-linux iproute2 procps curl jq x11-utils
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools libnotify-bin notification-daemon
-  libglib2.0-bin glib-networking
+  libglib2.0-bin glib-networking tinyproxy
   python3 python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core gir1.2-atspi-2.0
   x11-apps imagemagick xdotool
   openbox wmctrl

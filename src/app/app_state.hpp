@@ -15,6 +15,9 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "session/refresh_token_store.hpp"
+#include "session/service_client.hpp"
+#include "session/session.hpp"
 #include "shell/shell.hpp"
 #include "smoke/self_check_state.hpp"
 
@@ -65,6 +68,12 @@ struct AppState {
   std::shared_ptr<smoke::SelfCheckState> self_check;
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
+  // The desktop session (set up by start-up): the service's API client, where
+  // the refresh token is kept, and the token slot. `signed_in` is true while
+  // the session holds a refresh token; the session writes it, anyone reads it.
+  std::unique_ptr<session::ServiceClient> service_client;
+  std::unique_ptr<session::RefreshTokenStore> refresh_tokens;
+  std::unique_ptr<session::Session> session;
   std::atomic<bool> signed_in{false};
   // True while an update check's manifest request is in flight.
   std::atomic<bool> update_check_running{false};

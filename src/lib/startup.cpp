@@ -13,6 +13,7 @@
 #include "app/menu.hpp"
 #include "config/config.hpp"
 #include "lib/background_work.hpp"
+#include "lib/session_setup.hpp"
 #include "smoke/self_check_runner.hpp"
 #include "support/async/runtime.hpp"
 #include "updates/update_flow.hpp"
@@ -46,9 +47,14 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
   if (const char* report_path = std::getenv("ZENVARO_SMOKE")) {
     self_check = std::make_shared<smoke::SelfCheckState>(report_path);
   }
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   async::Runtime runtime;
   app::AppState state(shell, runtime.executor(), self_check);
+  if (!curl_ready || !open_session(state, runtime)) {
+    std::fprintf(stderr, "Zenvaro failed to start: HTTP client\n");
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   updates::install_update_actions(
       state, std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.blocking_executor())));
   if (self_check) {

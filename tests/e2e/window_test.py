@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """End-to-end scenarios of the window, run inside scripts/sandbox:
 window_test.py SCENARIO PATH-TO-ZENVARO"""
 
@@ -6,10 +6,17 @@ import json
 import os
 import subprocess
 import time
+import urllib.error
+import urllib.parse
+import urllib.request
 
-from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, WindowManager, browser_log, check, config_dir,
-                            control, neon_pixels, notifications, page_requests, press_keys, requests, run_scenarios,
-                            serve_page, wait_for, window_states)
+import gi
+from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, WindowManager, browser_log, check,
+                            config_dir, control, neon_pixels, notifications, page_requests, press_keys, requests,
+                            run_scenarios, serve_page, wait_for, window_states)
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
 
 
 def land_on_home(start):
@@ -344,6 +351,103 @@ def start_up_failure(start):
     check(process.stderr.startswith("Zenvaro failed to start: "), "the reason on stderr: %r" % process.stderr)
 
 
+KEYRING_ENTRY = ["target", "oauth-refresh-token.app.zenvaro.desktop", "user", "oauth-refresh-token"]
+
+
+def keyring_entry():
+    found = subprocess.run(["secret-tool", "lookup", *KEYRING_ENTRY], capture_output=True, text=True)
+    return found.stdout if found.returncode == 0 else None
+
+
+ALERTS_ITEM = "Price-alert notifications on this PC"
+
+
+def alerts_item_checked(app):
+    """The check mark of the alert item, read through the accessibility bus."""
+    def walk(node):
+        yield node
+        for index in range(node.get_child_count()):
+            child = node.get_child_at_index(index)
+            if child is not None and child.get_role_name() != "document web":
+                yield from walk(child)
+
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        node = desktop.get_child_at_index(index)
+        if node is not None and node.get_process_id() == app.process.pid:
+            for item in walk(node):
+                if item.get_role_name() == "check menu item" and item.get_name() == ALERTS_ITEM:
+                    return item.get_state_set().contains(Atspi.StateType.CHECKED)
+    return None
+
+
+def start_signed_in(start):
+    """A start with a refresh token that secret-tool stored; its token."""
+    refresh_token = control("POST", "/tokens")["refresh_token"]
+    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=refresh_token,
+                   text=True, check=True)
+    app = start(env={k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"})
+    wait_for("the home page requested with the window's user agent", 60, lambda: page_requests("/"))
+    return app, refresh_token
+
+
+def revoked_at_service(refresh_token):
+    """The program's revocation arrived, and the service now refuses the token."""
+    def revocations():
+        return [r for r in requests("/oauth/revoke")
+                if r["method"] == "POST" and ("token", refresh_token) in urllib.parse.parse_qsl(r["body"])]
+    wait_for("the revocation of the stored token", 20, revocations)
+    wait_for("the keyring entry deleted", 10, lambda: keyring_entry() is None)
+    body = urllib.parse.urlencode({"grant_type": "refresh_token", "client_id": "zenvaro-windows",
+                                   "refresh_token": refresh_token}).encode()
+    try:
+        urllib.request.urlopen(urllib.request.Request(ORIGIN + "/oauth/token", data=body), timeout=10)
+        raise Failure("the revoked token still refreshes")
+    except urllib.error.HTTPError as refused:
+        check(refused.code == 400, "refresh after revocation answered %d" % refused.code)
+
+
+def alerts_toggle_signs_out(start):
+    app, refresh_token = start_signed_in(start)
+    check(not requests("/oauth/revoke"), "nothing revoked at start")
+    check(wait_for("the alert item", 20, lambda: alerts_item_checked(app) is not None, 0.5) and
+          alerts_item_checked(app), "a start with a stored token checks the alert item")
+    # Account menu, then its checked "Price-alert notifications" item.
+    app.key("alt+a")
+    time.sleep(0.5)
+    app.key("n")
+    revoked_at_service(refresh_token)
+    check(app.process.poll() is None, "the program still runs")
+    wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
+    app.stop()
+    # The token was in the keyring and in requests only: not in the program's
+    # output, nor in any file under the home folder.
+    output = app.process.stdout.read() + app.process.stderr.read()
+    check(refresh_token not in output, "the token appears in the program's output")
+    for folder, _, files in os.walk(os.environ["HOME"]):
+        for name in files:
+            path = os.path.join(folder, name)
+            if "keyrings" in path or not os.path.isfile(path):
+                continue
+            with open(path, "rb") as content:
+                check(refresh_token.encode() not in content.read(), "the token is stored in " + path)
+
+
+def logout_page_signs_out(start):
+    refresh_token = control("POST", "/tokens")["refresh_token"]
+    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=refresh_token,
+                   text=True, check=True)
+    # The home page sends the window to the logout page once.
+    control("POST", "/faults", {"path": "/", "method": "GET", "status": 200, "times": 1,
+                                "content_type": "text/html; charset=utf-8",
+                                "body": "<!doctype html><title>Home \u00b7 Zenvaro</title><script>"
+                                        "setTimeout(() => { location.href = '/auth/logout'; }, 300)</script>"})
+    app = start(env={k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"})
+    wait_for("the logout page", 60, lambda: page_requests("/auth/logout"))
+    revoked_at_service(refresh_token)
+    wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
+
+
 if __name__ == "__main__":
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
@@ -363,4 +467,6 @@ if __name__ == "__main__":
         "back": back_never_returns_to_the_launcher,
         "fullscreen": full_screen_toggles,
         "start_up_failure": start_up_failure,
+        "alerts_sign_out": alerts_toggle_signs_out,
+        "logout_sign_out": logout_page_signs_out,
     })

@@ -13,7 +13,10 @@ const SecretSchema* credential_schema() {
   static const SecretSchema schema = [] {
     SecretSchema made{};
     made.name = "org.freedesktop.Secret.Generic";
-    made.flags = SECRET_SCHEMA_NONE;
+    // Items are found by their two attributes alone: gnome-keyring does not
+    // always match the schema name against items that other programs (such
+    // as secret-tool) created under the same generic schema.
+    made.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
     made.attributes[0] = SecretSchemaAttribute{"target", SECRET_SCHEMA_ATTRIBUTE_STRING};
     made.attributes[1] = SecretSchemaAttribute{"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
     return made;

@@ -1,0 +1,41 @@
+#include "lib/session_setup.hpp"
+
+#include <future>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/post.hpp>
+
+namespace zenvaro::lib {
+
+namespace {
+
+namespace net = boost::asio;
+
+net::awaitable<void> sign_out_then(session::Session* session, std::function<void()> done) {
+  co_await session->sign_out();
+  done();
+}
+
+}  // namespace
+
+bool open_session(app::AppState& state, async::Runtime& runtime) {
+  state.service_client = session::ServiceClient::create(runtime.executor(), runtime.blocking_executor());
+  if (!state.service_client) return false;
+  state.refresh_tokens = std::make_unique<session::RefreshTokenStore>(state.shell, state.self_check != nullptr);
+
+  // The credential store blocks, so it is read on the blocking pool; the
+  // window's menu needs the answer, so start-up waits for it here.
+  std::promise<std::optional<std::string>> loaded;
+  std::future<std::optional<std::string>> refresh_token = loaded.get_future();
+  boost::asio::post(runtime.blocking_executor(),
+                    [&loaded, store = state.refresh_tokens.get()] { loaded.set_value(store->load()); });
+  state.session = std::make_unique<session::Session>(*state.service_client, *state.refresh_tokens, state.signed_in,
+                                                     runtime.blocking_executor(), state.now, refresh_token.get());
+
+  state.actions.sign_out = [&state](std::function<void()> done) {
+    async::spawn(state.tasks, sign_out_then(state.session.get(), std::move(done)), {});
+  };
+  return true;
+}
+
+}  // namespace zenvaro::lib

@@ -1,0 +1,42 @@
+#include "session/refresh_token_store.hpp"
+
+#include "config/config.hpp"
+
+namespace zenvaro::session {
+
+const std::string& refresh_token_target() {
+  static const std::string target = std::string(refresh_token_user) + "." + std::string(config::app_id);
+  return target;
+}
+
+std::optional<std::string> RefreshTokenStore::load() {
+  std::optional<std::string> token;
+  if (in_memory_) {
+    const std::lock_guard lock(memory_mutex_);
+    token = memory_refresh_slot_;
+  } else {
+    token = shell_.read_credential(refresh_token_target(), refresh_token_user);
+  }
+  if (token && token->empty()) return std::nullopt;
+  return token;
+}
+
+void RefreshTokenStore::store(const std::string& token) {
+  if (in_memory_) {
+    const std::lock_guard lock(memory_mutex_);
+    memory_refresh_slot_ = token;
+    return;
+  }
+  static_cast<void>(shell_.write_credential(refresh_token_target(), refresh_token_user, token));
+}
+
+void RefreshTokenStore::erase() {
+  if (in_memory_) {
+    const std::lock_guard lock(memory_mutex_);
+    memory_refresh_slot_.reset();
+    return;
+  }
+  static_cast<void>(shell_.delete_credential(refresh_token_target(), refresh_token_user));
+}
+
+}  // namespace zenvaro::session

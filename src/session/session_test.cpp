@@ -1,0 +1,113 @@
+#include "session/session.hpp"
+
+#include <future>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include "shell/testing/recording_shell.hpp"
+#include "support/async/runtime.hpp"
+
+namespace zenvaro::session {
+namespace {
+
+const std::pair<std::string, std::string> entry{"oauth-refresh-token.app.zenvaro.desktop", "oauth-refresh-token"};
+
+TEST(RefreshTokenStoreTest, KeepsTheTokenInTheCredentialStoreEntry) {
+  shell::testing::RecordingShell shell;
+  RefreshTokenStore store(shell, false);
+  EXPECT_FALSE(store.load());
+  store.store("r1");
+  EXPECT_EQ(shell.credentials.at(entry), "r1");
+  EXPECT_EQ(store.load(), "r1");
+  store.erase();
+  EXPECT_TRUE(shell.credentials.empty());
+  store.erase();  // "not found" is no failure
+  shell.credentials[entry] = "";
+  EXPECT_FALSE(store.load()) << "an empty secret is no token";
+}
+
+TEST(RefreshTokenStoreTest, InMemoryNeverTouchesTheCredentialStore) {
+  shell::testing::RecordingShell shell;
+  shell.credentials[entry] = "stored";
+  RefreshTokenStore store(shell, true);
+  EXPECT_FALSE(store.load());
+  store.store("r1");
+  EXPECT_EQ(store.load(), "r1");
+  store.erase();
+  EXPECT_FALSE(store.load());
+  EXPECT_EQ(shell.credentials, (decltype(shell.credentials){{entry, "stored"}}));
+}
+
+// A session over a recording shell; only steps that send nothing run here
+// (the requests are proved against the development service end to end).
+struct SessionFixture : ::testing::Test {
+  // Nothing may run on the workers while the client goes away.
+  ~SessionFixture() override { runtime.join(); }
+
+  void open(bool in_memory, std::optional<std::string> loaded) {
+    store = std::make_unique<RefreshTokenStore>(shell, in_memory);
+    session = std::make_unique<Session>(*client, *store, signed_in, runtime.blocking_executor(),
+                                        [this] { return now; }, std::move(loaded));
+  }
+
+  // co_spawn's future needs a default value, which a result has not.
+  template <typename T>
+  static net::awaitable<std::optional<T>> optional_of(net::awaitable<T> step) {
+    co_return co_await std::move(step);
+  }
+
+  template <typename T>
+  T run(net::awaitable<T> step) {
+    return *net::co_spawn(runtime.executor(), optional_of(std::move(step)), net::use_future).get();
+  }
+
+  void run(net::awaitable<void> step) { net::co_spawn(runtime.executor(), std::move(step), net::use_future).get(); }
+
+  async::Runtime runtime;
+  std::unique_ptr<ServiceClient> client = ServiceClient::create(runtime.executor(), runtime.blocking_executor());
+  shell::testing::RecordingShell shell;
+  std::atomic<bool> signed_in{false};
+  Clock::time_point now{std::chrono::hours(1)};
+  std::unique_ptr<RefreshTokenStore> store;
+  std::unique_ptr<Session> session;
+};
+
+TEST_F(SessionFixture, SignedInExactlyWhenATokenWasLoaded) {
+  ASSERT_TRUE(client);
+  open(false, "r1");
+  EXPECT_TRUE(signed_in);
+  open(false, std::nullopt);
+  EXPECT_FALSE(signed_in);
+}
+
+TEST_F(SessionFixture, WithoutARefreshTokenTheAnswerIsSignedOut) {
+  open(false, std::nullopt);
+  const auto token = run(session->access_token());
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error(), ApiError::signed_out());
+}
+
+TEST_F(SessionFixture, InstalledTokensAreStoredAndUsedUntilTheirExpiry) {
+  open(false, std::nullopt);
+  run(session->install_tokens(TokenPair{"a1", "r1", 70}));
+  EXPECT_TRUE(signed_in);
+  EXPECT_EQ(shell.credentials.at(entry), "r1");
+  now += std::chrono::seconds(9);
+  const auto token = run(session->access_token());
+  ASSERT_TRUE(token);
+  EXPECT_EQ(*token, "a1");
+}
+
+TEST_F(SessionFixture, SelfCheckModeKeepsTheSignInInMemory) {
+  shell.credentials[entry] = "stored";
+  open(true, std::nullopt);
+  run(session->install_tokens(TokenPair{"a1", "r1", 3600}));
+  EXPECT_TRUE(signed_in);
+  EXPECT_EQ(store->load(), "r1");
+  EXPECT_EQ(shell.credentials.at(entry), "stored");
+}
+
+}  // namespace
+}  // namespace zenvaro::session

@@ -1,0 +1,47 @@
+#pragma once
+
+// The token endpoint's answer to a code exchange or a refresh, and the
+// lifetime the client gives the access token it carries.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "session/api_result.hpp"
+#include "session/http_answer.hpp"
+#include "support/json/decoded.hpp"
+
+namespace zenvaro::session {
+
+// The OAuth client identifier sent with every token and revocation request.
+inline constexpr std::string_view oauth_client_id = "zenvaro-windows";
+
+struct TokenPair {
+  std::string access_token;
+  std::string refresh_token;
+  std::uint64_t expires_in = 0;  // seconds
+
+  friend bool operator==(const TokenPair&, const TokenPair&) = default;
+};
+
+// Requires access_token, refresh_token (strings) and expires_in (a whole
+// number >= 0); user_id may be a string or null; other members are ignored.
+[[nodiscard]] json::Decoded<TokenPair> decode_token_pair(const nlohmann::json& value);
+
+// The outcome of a token request: its transport error, error_from_answer of
+// a non-success answer, or the strictly decoded pair ("error decoding
+// response body" when the body is not one).
+[[nodiscard]] ApiResult<TokenPair> token_pair_from(const ApiResult<HttpAnswer>& outcome);
+
+// When an access token given `expires_in` seconds stops being used: a minute
+// early, but never sooner than 10 seconds from `now`.
+template <typename TimePoint>
+[[nodiscard]] TimePoint token_expiry(TimePoint now, std::uint64_t expires_in) {
+  const std::uint64_t early = expires_in > 60 ? expires_in - 60 : 0;
+  return now + std::chrono::seconds(early > 10 ? early : 10);
+}
+
+}  // namespace zenvaro::session
