@@ -83,6 +83,12 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+boost::asio::awaitable<void> run_and_note_the_end(app::AppState& state, boost::asio::any_io_executor blocking,
+                                                  std::atomic<bool>& ended) {
+  co_await run_self_check(state, std::move(blocking));
+  ended = true;
+}
+
 // Plays the main thread until the run asks to exit.
 void run_main_thread(PageShell& shell, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -101,7 +107,8 @@ TEST(SelfCheckRunner, RunsEveryCheckAndExitsWithTheReport) {
   PageShell shell;
   async::Runtime runtime;
   app::AppState state(shell, runtime.executor(), std::make_shared<SelfCheckState>(report.string()));
-  ASSERT_TRUE(app::create_main_window(state, "zenvaro-asset://localhost/index.html#/", {}, true));
+  // Success is the absence of an error text.
+  ASSERT_EQ(app::create_main_window(state, "zenvaro-asset://localhost/index.html#/", {}, true), std::nullopt);
 
   runtime.spawn(run_self_check(state, runtime.blocking_executor()), nullptr);
   shell.dispatch([&] { shell.navigate(shell::main_window_label, config::site_url("/")); });
@@ -122,7 +129,7 @@ TEST(SelfCheckRunner, EndsAtOnceWithoutAWindow) {
   async::Runtime runtime;
   app::AppState state(shell, runtime.executor(), std::make_shared<SelfCheckState>("/nonexistent/report.json"));
   std::atomic<bool> ended = false;
-  runtime.spawn(run_self_check(state, runtime.blocking_executor()), [&](std::exception_ptr) { ended = true; });
+  runtime.spawn(run_and_note_the_end(state, runtime.blocking_executor(), ended), nullptr);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!ended && std::chrono::steady_clock::now() < deadline) {
     if (shell.run_dispatched() == 0) std::this_thread::sleep_for(2ms);
