@@ -38,9 +38,12 @@ class PageShell : public shell::testing::RecordingShell {
 
   bool run_script(const std::string& label, const std::string& script) override {
     if (!RecordingShell::run_script(label, script)) return false;
-    const std::string set_location = "location.href = '";
+    const std::string set_location = "location.href = ";
     if (script.starts_with(set_location)) {
-      const std::string target = script.substr(set_location.size(), script.rfind('\'') - set_location.size());
+      // The runner writes the address as a JSON or a single-quoted literal.
+      const std::string literal = script.substr(set_location.size());
+      const std::string target = literal.starts_with("'") ? literal.substr(1, literal.rfind('\'') - 1)
+                                                          : json::parse(literal).get<std::string>();
       go(target.starts_with("/") ? config::service_origin() + target : target);
     } else if (script.starts_with("window.open('")) {
       hooks.new_window(config::service_origin() + script.substr(13, script.find('\'', 13) - 13));

@@ -24,15 +24,15 @@ TEST(Installer, RecognisedByItsFirstBytes) {
                                            std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7)};
   for (const std::string& bytes : refused) {
     const auto kind = installer_kind(bytes);
-    ASSERT_FALSE(kind.ok()) << bytes;
-    EXPECT_TRUE(kind.failure().description.starts_with("invalid installer format")) << kind.failure().description;
+    ASSERT_FALSE(kind.has_value()) << bytes;
+    EXPECT_TRUE(kind.error().description.starts_with("invalid installer format")) << kind.error().description;
   }
 }
 
 TEST(Installer, WrittenIntoANewPrivateFolder) {
   const auto first = write_installer("MZ one", InstallerKind::executable);
   const auto second = write_installer(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), InstallerKind::windows_installer);
-  ASSERT_TRUE(first.ok() && second.ok());
+  ASSERT_TRUE(first.has_value() && second.has_value());
   EXPECT_NE(first->parent_path(), second->parent_path());
   EXPECT_EQ(first->extension(), ".exe");
   EXPECT_EQ(second->extension(), ".msi");
@@ -69,7 +69,7 @@ TEST(Installer, AFileThatIsNotABinaryRunsThroughTheShell) {
   const std::string script = "MZ=1\nprintf '%s\\n' \"$@\" > " + record.string() + ".part && mv " +
                              record.string() + ".part " + record.string() + "\n";
   const auto file = write_installer(script, InstallerKind::executable);
-  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(file.has_value());
   const auto command = installer_command(InstallerKind::executable, file.value(), InstallMode::passive, std::nullopt);
   ASSERT_EQ(launch_installer(command), std::nullopt);
   for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {

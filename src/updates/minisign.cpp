@@ -53,12 +53,14 @@ std::string key_id_text(const MinisignKeyId& key_id) {
     std::snprintf(digits, sizeof digits, "%02X", *byte);
     text += digits;
   }
-  return text;
+  // The tool prints the id as a number, without leading zeros.
+  const auto first_digit = text.find_first_not_of('0');
+  return first_digit == std::string::npos ? "0" : text.substr(first_digit);
 }
 
 Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view encoded) {
   auto file = outer_file(encoded, "public key");
-  if (!file) return file.failure();
+  if (!file) return file.error();
   const auto lines = lines_of(file.value());
   if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) {
     return Failure{"the public key is not a minisign public key file (an untrusted comment line, then the key line)"};
@@ -78,7 +80,7 @@ Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view encoded) {
 
 Outcome<MinisignSignature> read_minisign_signature(std::string_view encoded) {
   auto file = outer_file(encoded, "signature");
-  if (!file) return file.failure();
+  if (!file) return file.error();
   const auto lines = lines_of(file.value());
   if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix)) {
     return Failure{

@@ -50,8 +50,8 @@ struct MinisignSignature {
 [[nodiscard]] std::optional<Failure> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
                                                      encoding::ByteView data);
 
-// The key id as minisign prints it: 16 upper-case hexadecimal digits, the
-// bytes in reverse order.
+// The key id as minisign prints it: the bytes read as a little-endian
+// number, in upper-case hexadecimal without leading zeros.
 [[nodiscard]] std::string key_id_text(const MinisignKeyId& key_id);
 
 }  // namespace zenvaro::updates

@@ -33,7 +33,7 @@ std::optional<Failure> verify(const std::string& public_key, const std::string& 
   settings.pubkey = public_key;
   settings.current_version = "1.0.0";
   const auto updater = Updater::build(settings);
-  EXPECT_TRUE(updater.ok());
+  EXPECT_TRUE(updater.has_value());
   OfferedUpdate update;
   update.version = announced;
   update.signature = signature;
@@ -66,7 +66,7 @@ TEST(MinisignVerify, AcceptsLegacyAndPrehashedSignaturesOfTheTool) {
   for (const bool legacy : {true, false}) {
     const std::string signature = keys().release.sign(installer, "timestamp:1\tfile:setup.exe\tversion:1.0.1", legacy);
     const auto parsed = read_minisign_signature(signature);
-    ASSERT_TRUE(parsed.ok()) << parsed.failure().description;
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().description;
     EXPECT_EQ(parsed->prehashed, !legacy);
     EXPECT_EQ(verify(keys().release.public_key(), signature), std::nullopt) << (legacy ? "legacy" : "prehashed");
   }
@@ -145,11 +145,11 @@ TEST(MinisignFiles, MalformedKeysAndSignaturesAreRefusedWithAReason) {
       {base64_of(comment + "RXQTVKoQsLHDQx2nnKn0ayuKxahd73CK1O0Z1xaYmSvfWAF8NQhGNGPZ\n"),
        "the public key is not an Ed25519 minisign key"},
   };
-  EXPECT_TRUE(read_minisign_public_key(base64_of(comment + key_line + "\n")).ok());
+  EXPECT_TRUE(read_minisign_public_key(base64_of(comment + key_line + "\n")).has_value());
   for (const auto& [encoded, reason] : bad_keys) {
     const auto key = read_minisign_public_key(encoded);
-    ASSERT_FALSE(key.ok()) << encoded;
-    EXPECT_TRUE(key.failure().description.starts_with(reason)) << key.failure().description;
+    ASSERT_FALSE(key.has_value()) << encoded;
+    EXPECT_TRUE(key.error().description.starts_with(reason)) << key.error().description;
   }
 
   const auto good = signature_lines(keys().release.sign(installer, "version:1.0.1"));
@@ -173,11 +173,11 @@ TEST(MinisignFiles, MalformedKeysAndSignaturesAreRefusedWithAReason) {
   };
   for (const auto& [encoded, reason] : bad_signatures) {
     const auto signature = read_minisign_signature(encoded);
-    ASSERT_FALSE(signature.ok()) << reason;
-    EXPECT_TRUE(signature.failure().description.starts_with(reason)) << signature.failure().description;
+    ASSERT_FALSE(signature.has_value()) << reason;
+    EXPECT_TRUE(signature.error().description.starts_with(reason)) << signature.error().description;
     const auto failure = verify(keys().release.public_key(), encoded);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->description, signature.failure().description);
+    EXPECT_EQ(failure->description, signature.error().description);
   }
 }
 
@@ -189,8 +189,14 @@ TEST(MinisignFiles, KeyIdIsPrintedAsTheToolPrintsIt) {
   const std::string prefix = "untrusted comment: minisign public key ";
   ASSERT_TRUE(text.starts_with(prefix));
   const auto key = read_minisign_public_key(encoded);
-  ASSERT_TRUE(key.ok());
-  EXPECT_EQ(key_id_text(key->key_id), text.substr(prefix.size(), 16));
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key_id_text(key->key_id), text.substr(prefix.size(), text.find('\n') - prefix.size()));
+}
+
+TEST(MinisignFiles, KeyIdTextDropsLeadingZeros) {
+  EXPECT_EQ(key_id_text({0x4A, 0x50, 0x91, 0x93, 0xA7, 0xC0, 0x4F, 0x06}), "64FC0A79391504A");
+  EXPECT_EQ(key_id_text({0x93, 0x54, 0xAA, 0x10, 0xB0, 0xB1, 0xC3, 0x43}), "43C3B1B010AA5493");
+  EXPECT_EQ(key_id_text({}), "0");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // went wrong, worded for the dialog that shows it.
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "support/result.hpp"
 
 namespace zenvaro::updates {
 
@@ -16,23 +16,6 @@ struct Failure {
 };
 
 template <typename T>
-class [[nodiscard]] Outcome {
- public:
-  Outcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Outcome(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
-
-  [[nodiscard]] bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  // Reading the value of a failure throws std::bad_variant_access.
-  [[nodiscard]] T& value() & { return std::get<0>(state_); }
-  [[nodiscard]] const T& value() const& { return std::get<0>(state_); }
-  [[nodiscard]] T&& value() && { return std::get<0>(std::move(state_)); }
-  [[nodiscard]] const T* operator->() const { return &value(); }
-  [[nodiscard]] const Failure& failure() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, Failure> state_;
-};
+using Outcome = Result<T, Failure>;
 
 }  // namespace zenvaro::updates

@@ -56,7 +56,7 @@ net::awaitable<Outcome<HttpsAnswer>> fetch(std::shared_ptr<const UpdateServices>
 
 net::awaitable<CheckResult> run_check(std::shared_ptr<const UpdateServices> services) {
   auto updater = Updater::build(services->settings());
-  if (!updater) co_return CheckResult(updater.failure());
+  if (!updater) co_return CheckResult(updater.error());
   HttpsRequest request = updater->manifest_request();
   const Outcome<HttpsAnswer> answer = co_await fetch(services, std::move(request));
   co_return updater->evaluate(answer);
@@ -67,17 +67,17 @@ net::awaitable<CheckResult> run_check(std::shared_ptr<const UpdateServices> serv
 net::awaitable<std::optional<Failure>> try_install(app::AppState& state, std::shared_ptr<const UpdateServices> services,
                                                    OfferedUpdate update) {
   auto updater = Updater::build(services->settings());
-  if (!updater) co_return updater.failure();
+  if (!updater) co_return updater.error();
   HttpsRequest request = Updater::download_request(update, updater->settings());
   const Outcome<HttpsAnswer> answer = co_await fetch(services, std::move(request));
   if (auto failure = updater->verify_download(update, answer)) co_return failure;
 
   const auto kind = installer_kind(answer->body);
-  if (!kind) co_return kind.failure();
+  if (!kind) co_return kind.error();
   auto write = [body = &answer->body, kind = kind.value()] { return write_installer(*body, kind); };
   auto writing = async::run_blocking(services->blocking, std::move(write));
   const Outcome<std::filesystem::path> file = co_await std::move(writing);
-  if (!file) co_return file.failure();
+  if (!file) co_return file.error();
 
   auto clean_up = [&state] { state.shell.prepare_exit(); };
   auto cleaning = app::on_main_thread(state.shell, std::move(clean_up));
@@ -146,7 +146,7 @@ net::awaitable<void> check_for_updates(app::AppState& state, std::shared_ptr<con
   shell::MessageAnswer answer;
   if (!*result) {
     if (!interactive) co_return;
-    box = check_failed_box(result->failure().description);
+    box = check_failed_box(result->error().description);
   } else if (!result->value()) {
     if (!interactive) co_return;
     box = up_to_date_box(current);

@@ -51,15 +51,15 @@ HttpsRequest Updater::manifest_request() const {
 }
 
 CheckResult Updater::evaluate(const Outcome<HttpsAnswer>& answer) const {
-  if (!answer) return answer.failure();
+  if (!answer) return answer.error();
   if (answer->status == 204) return std::optional<OfferedUpdate>();
   if (answer->status < 200 || answer->status > 299) return Failure{invalid_release};
   auto manifest = read_manifest(answer->body);
-  if (!manifest) return manifest.failure();
+  if (!manifest) return manifest.error();
   const semver::Version current = *semver::parse(settings_.current_version);
   if (semver::compare_precedence(manifest->version, current) <= 0) return std::optional<OfferedUpdate>();
   auto installer = select_installer(manifest.value(), settings_.packaging_kind);
-  if (!installer) return installer.failure();
+  if (!installer) return installer.error();
   return std::optional<OfferedUpdate>(OfferedUpdate{manifest->version_text, manifest->notes, manifest->pub_date,
                                                     installer->entry.url, installer->entry.signature,
                                                     installer->platform_key});
@@ -71,14 +71,14 @@ HttpsRequest Updater::download_request(const OfferedUpdate& update, const Update
 
 std::optional<Failure> Updater::verify_download(const OfferedUpdate& update,
                                                 const Outcome<HttpsAnswer>& answer) const {
-  if (!answer) return answer.failure();
+  if (!answer) return answer.error();
   if (answer->status < 200 || answer->status > 299) {
     return Failure{"Download request failed with status: " + status_text(answer->status)};
   }
   const auto key = read_minisign_public_key(settings_.pubkey);
-  if (!key) return key.failure();
+  if (!key) return key.error();
   const auto signature = read_minisign_signature(update.signature);
-  if (!signature) return signature.failure();
+  if (!signature) return signature.error();
   if (auto failure = verify_minisign(key.value(), signature.value(), encoding::as_bytes(answer->body))) {
     return failure;
   }

@@ -17,7 +17,7 @@ Updater updater(const std::string& kind = "nsis") {
   settings.packaging_kind = kind;
   settings.user_agent = "zenvaro-updater/1.0.0";
   auto built = Updater::build(settings);
-  EXPECT_TRUE(built.ok());
+  EXPECT_TRUE(built.has_value());
   return std::move(built).value();
 }
 
@@ -25,7 +25,7 @@ CheckResult check(long status, const std::string& body, const std::string& kind 
   return updater(kind).evaluate(HttpsAnswer{status, body});
 }
 
-std::string failure_of(const CheckResult& result) { return result.ok() ? "(no failure)" : result.failure().description; }
+std::string failure_of(const CheckResult& result) { return result.has_value() ? "(no failure)" : result.error().description; }
 
 TEST(UpdateCheck, RequestsTheManifestAsJsonWithItsOwnAgent) {
   const HttpsRequest request = updater().manifest_request();
@@ -51,7 +51,7 @@ TEST(UpdateCheck, StatusAndVersionDecideWhetherThereIsAnUpdate) {
   };
   for (const auto& c : cases) {
     const CheckResult result = check(c.status, c.body);
-    ASSERT_TRUE(result.ok()) << c.body << ": " << failure_of(result);
+    ASSERT_TRUE(result.has_value()) << c.body << ": " << failure_of(result);
     EXPECT_EQ(result.value().has_value(), c.offered) << c.body;
   }
 }
@@ -81,8 +81,8 @@ TEST(UpdateCheck, FailuresCarryTheirDescription) {
   };
   for (const auto& [status, body, description] : cases) {
     const CheckResult result = check(status, body);
-    ASSERT_FALSE(result.ok()) << body;
-    EXPECT_TRUE(result.failure().description.starts_with(description)) << body << ": " << failure_of(result);
+    ASSERT_FALSE(result.has_value()) << body;
+    EXPECT_TRUE(result.error().description.starts_with(description)) << body << ": " << failure_of(result);
   }
   const CheckResult network = updater().evaluate(Failure{"error sending request: Could not resolve host"});
   EXPECT_EQ(failure_of(network), "error sending request: Could not resolve host");
@@ -100,7 +100,7 @@ TEST(UpdateCheck, OfferCarriesTheManifestAndTheChosenPlatform) {
   };
   for (const auto& [kind, key, url] : by_kind) {
     const CheckResult result = check(200, manifest, kind);
-    ASSERT_TRUE(result.ok() && result.value()) << failure_of(result);
+    ASSERT_TRUE(result.has_value() && result.value()) << failure_of(result);
     const OfferedUpdate& offer = *result.value();
     EXPECT_EQ(offer.version, "1.0.1");
     EXPECT_EQ(offer.notes, " New. ");
@@ -110,10 +110,10 @@ TEST(UpdateCheck, OfferCarriesTheManifestAndTheChosenPlatform) {
     EXPECT_EQ(offer.url, url);
   }
   const CheckResult generic = check(200, R"({"version":"1.0.1","platforms":{"windows-x86_64":)" + entry + "}}");
-  ASSERT_TRUE(generic.ok() && generic.value());
+  ASSERT_TRUE(generic.has_value() && generic.value());
   EXPECT_EQ(generic.value()->platform_key, "windows-x86_64");
   // With platforms present, top-level url and signature are not used.
-  EXPECT_FALSE(check(200, R"({"version":"1.0.1","platforms":{},"url":"https://h/x","signature":"s"})").ok());
+  EXPECT_FALSE(check(200, R"({"version":"1.0.1","platforms":{},"url":"https://h/x","signature":"s"})").has_value());
 }
 
 TEST(UpdateCheck, SettingsThatCannotBeUsedFailTheBuild) {
@@ -124,7 +124,7 @@ TEST(UpdateCheck, SettingsThatCannotBeUsedFailTheBuild) {
     UpdaterSettings settings;
     settings.endpoints = list;
     settings.current_version = "1.0.0";
-    EXPECT_FALSE(Updater::build(settings).ok()) << (list.empty() ? "none" : list.front());
+    EXPECT_FALSE(Updater::build(settings).has_value()) << (list.empty() ? "none" : list.front());
   }
 }
 

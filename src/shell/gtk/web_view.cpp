@@ -43,6 +43,8 @@ struct Bridge {
   bool awaiting_address = false;
   // The page's current load was refused: its failure is the refusal.
   bool refused_load = false;
+  // The newest navigation let through that was not a redirect.
+  std::string last_request;
 };
 
 bool is_web_address(const std::string& address) {
@@ -74,6 +76,7 @@ void let_through(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKit
   if (!proceeds) {
     tell_guard(web_view, address);
   }
+  bridge.last_request = address;
   bridge.let_through.insert(address);
   webkit_policy_decision_use(decision);
 }
@@ -186,6 +189,13 @@ void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
       page_navigation(*bridge, address);
       break;
     case WEBKIT_LOAD_REDIRECTED:
+      // A page answered with a redirect before the web view reported its
+      // address (a sign-out link answered 303): the request that started
+      // the load was the page's.
+      if (bridge->awaiting_address && bridge->let_through.contains(bridge->last_request)) {
+        bridge->let_through.erase(bridge->let_through.find(bridge->last_request));
+        static_cast<void>(hooks->navigation(bridge->last_request));
+      }
       bridge->awaiting_address = true;
       page_navigation(*bridge, address);
       break;
