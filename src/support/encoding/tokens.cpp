@@ -10,6 +10,8 @@ namespace zenvaro::encoding {
 
 std::string random_token(std::size_t byte_count) {
   ensure_sodium();
+  // An empty buffer has no storage, and libsodium requires one.
+  if (byte_count == 0) return {};
   Bytes bytes(byte_count);
   randombytes_buf(bytes.data(), bytes.size());
   std::string token = base64url_encode(bytes);
