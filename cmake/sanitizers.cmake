@@ -16,7 +16,9 @@ if(ZENVARO_SANITIZE STREQUAL "address")
   set(ZENVARO_SANITIZER_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize-recover=all)
   set(ZENVARO_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
 elseif(ZENVARO_SANITIZE STREQUAL "thread")
-  set(ZENVARO_SANITIZER_COMPILE_OPTIONS -fsanitize=thread)
+  # Asio orders its strands with fences as well as locks; ThreadSanitizer
+  # sees the locks, and GCC warns that it cannot see the fences.
+  set(ZENVARO_SANITIZER_COMPILE_OPTIONS -fsanitize=thread -Wno-tsan)
   set(ZENVARO_SANITIZER_LINK_OPTIONS -fsanitize=thread)
 elseif(NOT ZENVARO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZENVARO_SANITIZE must be empty, address or thread, not '${ZENVARO_SANITIZE}'")
