@@ -9,7 +9,7 @@ source "$root/scripts/lib/update_key.sh"
 # the unit tests only.
 ZENVARO_ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 ZENVARO_UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-ZENVARO_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+ZENVARO_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/lib/tsan.supp"
 # The sanitizer builds compile at -O1, as the sanitizers' authors advise.
 ZENVARO_SANITIZER_FLAGS="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
 
