@@ -13,7 +13,11 @@ set_property(CACHE ZENVARO_SANITIZE PROPERTY STRINGS "" address thread)
 set(ZENVARO_SANITIZER_COMPILE_OPTIONS "")
 set(ZENVARO_SANITIZER_LINK_OPTIONS "")
 if(ZENVARO_SANITIZE STREQUAL "address")
-  set(ZENVARO_SANITIZER_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize-recover=all)
+  # The dynamic-type check (vptr) needs type information in every library
+  # that shares the standard library's inline code with the program, and
+  # WebKit is built without it: JavaScriptCore's shared pointers would be
+  # reported as objects of no known type.
+  set(ZENVARO_SANITIZER_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
   set(ZENVARO_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
 elseif(ZENVARO_SANITIZE STREQUAL "thread")
   # Asio orders its strands with fences as well as locks; ThreadSanitizer
