@@ -38,18 +38,23 @@ std::optional<std::string> read_secret(const std::string& target, const std::str
   return text;
 }
 
-bool write_secret(const std::string& target, const std::string& user, const std::string& secret) {
-  ErrorSlot error;
-  return secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, secret_label, secret.c_str(),
-                                    nullptr, error.out(), "target", target.c_str(), "user", user.c_str(),
-                                    nullptr) != FALSE;
-}
-
 bool delete_secret(const std::string& target, const std::string& user) {
   ErrorSlot error;
   secret_password_clear_sync(credential_schema(), nullptr, error.out(), "target", target.c_str(), "user",
                              user.c_str(), nullptr);
   return error.take() == nullptr;
 }
+
+bool write_secret(const std::string& target, const std::string& user, const std::string& secret) {
+  // An item another program made under the same attributes is not replaced
+  // by a store (its hidden attributes differ), and two items make later
+  // reads pick either: keep one.
+  static_cast<void>(delete_secret(target, user));
+  ErrorSlot error;
+  return secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, secret_label, secret.c_str(),
+                                    nullptr, error.out(), "target", target.c_str(), "user", user.c_str(),
+                                    nullptr) != FALSE;
+}
+
 
 }  // namespace zenvaro::shell::gtk
