@@ -15,11 +15,13 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "oauth/authorize_endpoint.hpp"
 #include "session/refresh_token_store.hpp"
 #include "session/service_client.hpp"
 #include "session/session.hpp"
 #include "shell/shell.hpp"
 #include "smoke/self_check_state.hpp"
+#include "support/async/one_shot.hpp"
 
 namespace zenvaro::app {
 
@@ -75,6 +77,9 @@ struct AppState {
   std::unique_ptr<session::RefreshTokenStore> refresh_tokens;
   std::unique_ptr<session::Session> session;
   std::atomic<bool> signed_in{false};
+  oauth::AuthorizeEndpointCache authorize_endpoint_cache;
+  // The cancel signal of the browser sign-in that started last.
+  Guarded<std::optional<async::OneShot<>>> sign_in_cancel;
   // True while an update check's manifest request is in flight.
   std::atomic<bool> update_check_running{false};
   AccountActions actions;

@@ -5,6 +5,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
 
+#include "app/browser_sign_in.hpp"
+
 namespace zenvaro::lib {
 
 namespace {
@@ -35,6 +37,7 @@ bool open_session(app::AppState& state, async::Runtime& runtime) {
   state.actions.sign_out = [&state](std::function<void()> done) {
     async::spawn(state.tasks, sign_out_then(state.session.get(), std::move(done)), {});
   };
+  app::install_sign_in_actions(state);
   return true;
 }
 

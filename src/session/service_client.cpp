@@ -101,22 +101,31 @@ TransportFailure failure_of(CURLcode result, long status) {
 std::unique_ptr<ServiceClient> ServiceClient::create(net::any_io_executor tasks, net::any_io_executor blocking) {
   auto engine = CurlEngine::create(std::move(tasks));
   if (!engine) return nullptr;
-  return std::unique_ptr<ServiceClient>(new ServiceClient(std::move(engine), std::move(blocking)));
+  return std::unique_ptr<ServiceClient>(new ServiceClient(std::move(engine), std::move(blocking), nullptr));
 }
 
-ServiceClient::ServiceClient(std::unique_ptr<CurlEngine> engine, net::any_io_executor blocking)
-    : engine_(std::move(engine)), blocking_(std::move(blocking)) {}
+std::unique_ptr<ServiceClient> ServiceClient::over(Transport transport) {
+  return std::unique_ptr<ServiceClient>(new ServiceClient(nullptr, {}, std::move(transport)));
+}
+
+ServiceClient::ServiceClient(std::unique_ptr<CurlEngine> engine, net::any_io_executor blocking, Transport transport)
+    : engine_(std::move(engine)), blocking_(std::move(blocking)), transport_(std::move(transport)) {}
 
 ServiceClient::~ServiceClient() = default;
 
 net::awaitable<ApiResult<HttpAnswer>> ServiceClient::send(HttpRequest request) {
   const auto address = url::parse(request.address);
   if (!address || address->scheme() != "https") co_return error_from_transport(TransportFailure::builder);
+  if (transport_) co_return co_await transport_(std::move(request));
+  std::string href = address->href();
+  co_return co_await send_over_network(std::move(request), std::move(href));
+}
+
+net::awaitable<ApiResult<HttpAnswer>> ServiceClient::send_over_network(HttpRequest request, std::string href) {
   auto exchange = std::make_shared<Exchange>();
   if (exchange->easy == nullptr) co_return error_from_transport(TransportFailure::builder);
   if (!proxy_variable_set()) {
     // The desktop's settings may name a proxy; asking can block.
-    std::string href = address->href();
     auto lookup = [href = std::move(href)] { return system_proxy_for(href); };
     const std::optional<std::string> proxy = co_await async::run_blocking(blocking_, std::move(lookup));
     if (proxy) exchange->proxy = *proxy;

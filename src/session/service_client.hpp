@@ -9,6 +9,7 @@
 // names one, from the desktop's proxy settings.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,9 +45,15 @@ using JsonDecoder = json::Decoded<T> (*)(const nlohmann::json&);
 
 class ServiceClient {
  public:
+  // Carries one https request to its answer.
+  using Transport = std::function<net::awaitable<ApiResult<HttpAnswer>>(HttpRequest request)>;
+
   // Nothing when the client cannot be created (no TLS layer).
   [[nodiscard]] static std::unique_ptr<ServiceClient> create(net::any_io_executor tasks,
                                                              net::any_io_executor blocking);
+  // A client whose requests go to `transport` instead of the network: for
+  // tests that play the service's part.
+  [[nodiscard]] static std::unique_ptr<ServiceClient> over(Transport transport);
   ~ServiceClient();
   ServiceClient(const ServiceClient&) = delete;
   ServiceClient& operator=(const ServiceClient&) = delete;
@@ -78,13 +85,16 @@ class ServiceClient {
                                                                nlohmann::json value);
 
  private:
-  ServiceClient(std::unique_ptr<CurlEngine> engine, net::any_io_executor blocking);
+  ServiceClient(std::unique_ptr<CurlEngine> engine, net::any_io_executor blocking, Transport transport);
+
+  [[nodiscard]] net::awaitable<ApiResult<HttpAnswer>> send_over_network(HttpRequest request, std::string href);
 
   [[nodiscard]] net::awaitable<ApiResult<nlohmann::json>> get_json_value(std::string path,
                                                                           std::string access_token);
 
   std::unique_ptr<CurlEngine> engine_;
   net::any_io_executor blocking_;
+  Transport transport_;
 };
 
 }  // namespace zenvaro::session

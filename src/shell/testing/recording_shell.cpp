@@ -78,9 +78,10 @@ void RecordingShell::evaluate_script(const std::string& label, const std::string
   done(std::nullopt);
 }
 
-void RecordingShell::cookie_names(const std::string&, const std::string&,
+void RecordingShell::cookie_names(const std::string& label, const std::string& address,
                                   std::function<void(std::optional<std::vector<std::string>>)> done) {
-  done(std::nullopt);
+  cookie_reads.push_back(address);
+  done(has_window(label) ? cookies : std::nullopt);
 }
 
 bool RecordingShell::set_title(const std::string& label, const std::string& text) {
@@ -121,7 +122,7 @@ void RecordingShell::show_message(const MessageBox& box, MessageAnswer answer) {
 
 bool RecordingShell::open_external(const std::string& target) {
   opened_externally.push_back(target);
-  return true;
+  return can_open_externally;
 }
 
 bool RecordingShell::show_notification(const std::string& summary, const std::string& body) {

@@ -65,6 +65,10 @@ class RecordingShell : public Shell {
   std::vector<std::string> navigations;
   std::vector<std::string> scripts;
   std::vector<std::string> opened_externally;
+  bool can_open_externally = true;
+  // The cookie names the web view holds; nothing makes the read fail.
+  std::optional<std::vector<std::string>> cookies = std::vector<std::string>{};
+  std::vector<std::string> cookie_reads;  // the addresses asked for
   std::vector<Message> messages;
   std::vector<std::pair<std::string, std::string>> notifications;
   std::map<std::pair<std::string, std::string>, std::string> credentials;
