@@ -31,3 +31,13 @@ if(TARGET zenvaro AND TARGET zenvaro-devservice AND ZENVARO_DEV_UPDATE_SECRET_KE
       /usr/bin/python3 ${E2E_DIR}/update_test.py ${scenario} $<TARGET_FILE:zenvaro>)
   endforeach()
 endif()
+
+# Browser sign-in and the window hand-off; one scenario with Debian's chromium
+# as the desktop's browser.
+if(TARGET zenvaro AND TARGET zenvaro-devservice)
+  foreach(scenario chromium failures)
+    zenvaro_add_e2e_test(sign_in_${scenario}
+      ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice> --
+      /usr/bin/python3 ${E2E_DIR}/sign_in_test.py ${scenario} $<TARGET_FILE:zenvaro>)
+  endforeach()
+endif()

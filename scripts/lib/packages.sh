@@ -17,6 +17,7 @@ ZENVARO_RUNTIME_PACKAGES=(
   python3 python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core gir1.2-atspi-2.0
   x11-apps imagemagick xdotool
   openbox wmctrl
+  chromium libnss3-tools
 )
 
 zenvaro_install_packages() {

@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""End-to-end scenarios of the browser sign-in and the window hand-off, run
+inside scripts/sandbox against the development service:
+sign_in_test.py SCENARIO PATH-TO-ZENVARO
+
+"chromium" makes Debian's chromium (headless, trusting the sandbox's test
+CA) the desktop's default browser; the other scenarios keep the sandbox's
+recording browser and play the browser's part themselves. Dialogs and the
+menu's check mark are read through the accessibility bus."""
+
+import base64
+import hashlib
+import http.client
+import os
+import ssl
+import subprocess
+import time
+import urllib.parse
+import urllib.request
+
+from update_test import ACCESSIBLE, dialogs, wait_dialog
+from window_harness import HOST, ORIGIN, TOKEN, browser_log, check, control, page_requests, requests, \
+    run_scenarios, wait_for
+from window_test import alerts_item_checked, keyring_entry
+
+WAITING_TITLE = "Zenvaro \u00b7 finish signing in in your browser"
+FAILED = "Signing in didn't finish: "
+HANDOFF_UNAVAILABLE = ("You're signed in for Zenvaro's desktop features (price-alert notifications). Signing this "
+                       "window in with Apple or Google needs a %s update that isn't live yet. Until then, sign in "
+                       "here with your email address and password." % HOST)
+
+
+def s256(verifier):
+    return base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).decode().rstrip("=")
+
+
+def form(request):
+    return dict(urllib.parse.parse_qsl(request["body"], keep_blank_values=True))
+
+
+def window_requests(path, method="POST"):
+    return [r for r in requests(path)
+            if r["method"] == method and r["headers"].get("user-agent", "").endswith(TOKEN)]
+
+
+def window_title(app):
+    shown = subprocess.run(["xdotool", "getwindowname", app.window()], capture_output=True, text=True)
+    return shown.stdout.rstrip("\n")
+
+
+def start_on_home(start):
+    app = start(env=ACCESSIBLE)
+    app.window()
+    wait_for("the home page in the window", 60, lambda: page_requests("/"))
+    return app
+
+
+def install_chromium_as_default_browser():
+    """Debian's chromium, headless, as the handler of web addresses: it loads
+    the address, follows its redirects and writes the last page's document
+    to chromium.html. Its certificate store trusts the sandbox's test CA."""
+    sandbox = os.environ["ZENVARO_SANDBOX"]
+    nssdb = os.path.join(os.environ["HOME"], ".pki", "nssdb")
+    os.makedirs(nssdb, exist_ok=True)
+    subprocess.run(["certutil", "-N", "-d", "sql:" + nssdb, "--empty-password"], check=True)
+    subprocess.run(["certutil", "-A", "-d", "sql:" + nssdb, "-n", "Zenvaro sandbox test CA", "-t", "C,,",
+                    "-i", os.environ["ZENVARO_CA_CERT"]], check=True)
+    launcher = os.path.join(sandbox, "chromium-browser")
+    with open(launcher, "w", encoding="utf-8") as script:
+        script.write("#!/bin/sh\nexec chromium --headless=new --no-sandbox --disable-gpu --no-first-run "
+                     "--user-data-dir=%s/chromium-profile --dump-dom \"$1\" >%s/chromium.html 2>%s/chromium.log\n"
+                     % (sandbox, sandbox, sandbox))
+    os.chmod(launcher, 0o755)
+    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    with open(os.path.join(applications, "zenvaro-test-chromium.desktop"), "w", encoding="utf-8") as entry:
+        entry.write("[Desktop Entry]\nType=Application\nName=Chromium (sandbox)\nExec=%s %%u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n" % launcher)
+    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w", encoding="utf-8") as defaults:
+        defaults.write("[Default Applications]\nx-scheme-handler/http=zenvaro-test-chromium.desktop\n"
+                       "x-scheme-handler/https=zenvaro-test-chromium.desktop\n")
+    return os.path.join(sandbox, "chromium.html")
+
+
+def with_a_real_browser(start):
+    page = install_chromium_as_default_browser()
+    control("POST", "/settings", {"auto_approve": True, "web_providers": True})
+    # The home page follows the site's own sign-in link once.
+    control("POST", "/faults", {
+        "path": "/", "method": "GET", "status": 200, "times": 1, "content_type": "text/html; charset=utf-8",
+        "body": "<!doctype html><title>Home \u00b7 Zenvaro</title>"
+                "<a id=go href='/auth/login?provider=apple&amp;return_to=%2Fcollection'>Sign in with Apple</a>"
+                "<script>setTimeout(() => document.getElementById('go').click(), 300)</script>"})
+    app = start(env=ACCESSIBLE)
+
+    def signed_in_page():
+        return os.path.exists(page) and "Signed in to Zenvaro" in open(page, encoding="utf-8").read()
+    wait_for("chromium on the listener's \"Signed in to Zenvaro\" page", 90, signed_in_page, 0.5)
+    authorizations = [r for r in requests("/oauth/authorize") if r["method"] == "GET" and r["query"]]
+    check(len(authorizations) == 1, "one authorization request: %s" % authorizations)
+    check("Chrome/" in authorizations[0]["headers"].get("user-agent", ""), "chromium asked for the authorization")
+    query = dict(urllib.parse.parse_qsl(authorizations[0]["query"]))
+    check(query.get("provider") == "apple", "the provider is passed on: %s" % query)
+
+    exchange = wait_for("the code exchange", 20, lambda: [r for r in requests("/oauth/token")
+                                                          if form(r).get("grant_type") == "authorization_code"])
+    check(s256(form(exchange[0])["code_verifier"]) == query["code_challenge"],
+          "the exchange carries the verifier of the challenge")
+    wait_for("the refresh token in the keyring", 20, keyring_entry)
+
+    handoff = wait_for("the hand-off form posted by the window", 30, lambda: window_requests("/auth/handoff"))
+    fields = form(handoff[0])
+    check(sorted(fields) == ["code", "code_verifier", "return_to"] and fields["return_to"] == "/collection",
+          "hand-off fields: %s" % fields)
+
+    def collection_signed_in():
+        return [r for r in page_requests("/collection") if "zv_rt=" in r["headers"].get("cookie", "")]
+    wait_for("/collection shown signed in", 30, collection_signed_in)
+    wait_for("the alert item checked", 20, lambda: alerts_item_checked(app), 0.5)
+    check(not dialogs(app), "no dialog")
+    check(window_title(app) != WAITING_TITLE, "the waiting title is gone")
+
+
+class Browser:
+    """Plays the user's browser from the recording browser's log."""
+
+    def __init__(self, app):
+        self.app = app
+        self.seen = len(browser_log())
+
+    def sign_in_from_menu(self):
+        self.app.key("alt+a")
+        time.sleep(0.5)
+        self.app.key("i")
+        return self.next_authorization()
+
+    def next_authorization(self):
+        lines = wait_for("the authorization address in the browser", 20,
+                         lambda: browser_log()[self.seen:])
+        self.seen += 1
+        address = lines[0]
+        check(address.startswith(ORIGIN + "/oauth/authorize?"), "authorization address %s" % address)
+        wait_for("the waiting title", 10, lambda: window_title(self.app) == WAITING_TITLE)
+        return address
+
+    @staticmethod
+    def call_back(address, query):
+        params = dict(urllib.parse.parse_qsl(address.split("?", 1)[1]))
+        target = "%s?%s&state=%s" % (params["redirect_uri"], query, params["state"])
+        with urllib.request.urlopen(target, timeout=10) as answer:
+            return answer.read().decode()
+
+    @staticmethod
+    def approve(address):
+        """The service's answer to the authorization address, approved: the
+        callback's query."""
+        connection = http.client.HTTPSConnection(HOST, context=ssl.create_default_context(), timeout=10)
+        connection.request("GET", address[len(ORIGIN):])
+        answer = connection.getresponse()
+        check(answer.status == 302, "approval answered %d" % answer.status)
+        return answer.getheader("Location").split("?", 1)[1]
+
+    def callback_approved(self, address):
+        location = self.approve(address)
+        params = dict(urllib.parse.parse_qsl(address.split("?", 1)[1]))
+        with urllib.request.urlopen(params["redirect_uri"] + "?" + location, timeout=10) as answer:
+            return answer.read().decode()
+
+
+def quiet_for(app, seconds):
+    time.sleep(seconds)
+    check(not dialogs(app), "no dialog: %s" % [d.text for d in dialogs(app)])
+
+
+def failures_and_hand_off(start):
+    control("POST", "/settings", {"auto_approve": True})
+    app = start_on_home(start)
+    browser = Browser(app)
+
+    address = browser.sign_in_from_menu()
+    browser.call_back(address, "error=access_denied&error_description=The+user+said+no")
+    wait_for("the title restored", 10, lambda: window_title(app) == "Zenvaro")
+    quiet_for(app, 1.5)
+
+    address = browser.sign_in_from_menu()
+    browser.call_back(address, "error=server_error&error_description=Try+again+later")
+    dialog = wait_dialog(app, "the refusal's dialog", 10)
+    check(dialog.text == FAILED + "Try again later", "dialog text %r" % dialog.text)
+    check(dialog.kind == "Warning", "a warning: %s" % dialog.kind)
+    dialog.press()
+    wait_for("the dialog closed", 10, lambda: not dialogs(app), 0.25)
+    check(keyring_entry() is None, "still signed out")
+
+    control("POST", "/faults", {"path": "/v1/oauth/handoff", "status": 404, "times": 1,
+                                "body": "{\"error\":\"not_found\"}", "content_type": "application/json"})
+    address = browser.sign_in_from_menu()
+    check("Signed in to Zenvaro" in browser.callback_approved(address), "the listener's success page")
+    dialog = wait_dialog(app, "the hand-off's dialog", 20)
+    check(dialog.text == HANDOFF_UNAVAILABLE, "dialog text %r" % dialog.text)
+    dialog.press()
+    check(keyring_entry(), "signed in for the desktop features")
+    wait_for("the alert item checked", 10, lambda: alerts_item_checked(app), 0.5)
+    check(not window_requests("/auth/handoff"), "no hand-off form")
+
+    address = browser.sign_in_from_menu()
+    browser.callback_approved(address)
+    handoff = wait_for("the hand-off form", 30, lambda: window_requests("/auth/handoff"))
+    check(form(handoff[0])["return_to"] == "/", "the menu's sign-in returns to the current page")
+    wait_for("the window signed in", 30,
+             lambda: [r for r in page_requests("/") if "zv_rt=" in r["headers"].get("cookie", "")])
+    quiet_for(app, 1)
+
+    handoff_requests = len(requests("/v1/oauth/handoff"))
+    exchanges = len(requests("/oauth/token"))
+    address = browser.sign_in_from_menu()
+    browser.callback_approved(address)
+    wait_for("the third exchange", 20, lambda: len(requests("/oauth/token")) > exchanges)
+    wait_for("the title restored", 10, lambda: window_title(app) != WAITING_TITLE)
+    quiet_for(app, 1.5)
+    check(len(requests("/v1/oauth/handoff")) == handoff_requests, "a signed-in window gets no hand-off")
+
+    # Account, "Sign out": the logout form in the window, then the desktop session.
+    app.key("alt+a")
+    time.sleep(0.5)
+    app.key("o")
+    wait_for("the logout form posted by the window", 20, lambda: window_requests("/auth/logout"))
+    wait_for("the keyring entry deleted", 20, lambda: keyring_entry() is None)
+    wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
+
+
+if __name__ == "__main__":
+    run_scenarios({
+        "chromium": with_a_real_browser,
+        "failures": failures_and_hand_off,
+    })
