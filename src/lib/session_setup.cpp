@@ -5,6 +5,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
 
+#include "app/alerts/alert_poller.hpp"
+
 namespace zenvaro::lib {
 
 namespace {
@@ -35,6 +37,7 @@ bool open_session(app::AppState& state, async::Runtime& runtime) {
   state.actions.sign_out = [&state](std::function<void()> done) {
     async::spawn(state.tasks, sign_out_then(state.session.get(), std::move(done)), {});
   };
+  state.actions.run_alert_poller = [&state] { app::alerts::run_alert_poller(state); };
   return true;
 }
 
