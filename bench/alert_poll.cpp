@@ -8,6 +8,7 @@
 //   alert_poll [ALERTS [FIRED [RUNS]]]     (defaults 10000 500 51)
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +61,12 @@ double milliseconds(std::chrono::steady_clock::duration span) {
   return std::chrono::duration<double, std::milli>(span).count();
 }
 
+double cpu_milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
 long status_kib(const std::string& name) {
   std::ifstream status("/proc/self/status");
@@ -92,12 +99,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path file = folder / seen_file_name;
 
   const long resident_before = reset_peak();
-  // Per poll: the whole, then reading, comparing (with the notifications) and saving.
-  std::vector<double> millis[4];
+  // Per poll: the whole, then reading, comparing (with the notifications) and
+  // saving; last the processor time of the whole, which other work on a
+  // shared machine does not stretch.
+  std::vector<double> millis[5];
   std::size_t shown = 0;
   std::size_t saved = 0;
   for (std::size_t run = 0; run < runs; ++run) {
     std::optional<SeenMap> seen = previous;
+    const double cpu_start = cpu_milliseconds();
     const auto start = std::chrono::steady_clock::now();
     const auto value = json::parse_strict_json(answer);
     if (!value) return 1;
@@ -119,6 +129,7 @@ int main(int argc, char** argv) {
     millis[1].push_back(milliseconds(read - start));
     millis[2].push_back(milliseconds(compared - read));
     millis[3].push_back(milliseconds(end - compared));
+    millis[4].push_back(cpu_milliseconds() - cpu_start);
     shown = notifications;
   }
   const long peak_after = status_kib("VmHWM");
@@ -131,6 +142,7 @@ int main(int argc, char** argv) {
               static_cast<double>(serialize_seen_map(previous).size()) / 1024.0);
   std::printf("poll time: median %.2f ms, min %.2f ms, max %.2f ms\n", millis[0][runs / 2], millis[0].front(),
               millis[0].back());
+  std::printf("processor time: median %.2f ms, min %.2f ms\n", millis[4][runs / 2], millis[4].front());
   std::printf("  medians: read and decode %.2f ms, compare and compose %.2f ms, save %.2f ms\n", millis[1][runs / 2],
               millis[2][runs / 2], millis[3][runs / 2]);
   std::printf("extra peak memory: %.1f MiB (resident %.1f MiB before the polls, peak %.1f MiB during them)\n",
