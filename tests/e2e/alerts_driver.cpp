@@ -74,15 +74,16 @@ void print(const json& line) { std::cout << line.dump() << std::endl; }
 
 net::awaitable<void> held_wait(Driver* driver, app::AppState* state, std::chrono::seconds duration) {
   async::OneShot<> gate;
+  auto passed = gate.wait();
   // Printed on the main thread, after the notifications dispatched before it.
-  driver->shell.dispatch([driver, state, gate, duration] {
+  driver->shell.dispatch([driver, state, gate = std::move(gate), duration] {
     driver->pending.push_back(gate);
     print({{"wait", duration.count()},
            {"notifications", driver->new_notifications()},
            {"refresh_token", driver->refresh_token()},
            {"signed_in", state->signed_in.load()}});
   });
-  co_await gate.wait();
+  co_await std::move(passed);
 }
 
 bool alerts_checked(const shell::testing::RecordingShell& shell) {

@@ -32,11 +32,13 @@ class ManualWaits {
   }
 
  private:
+  // The waiting frame keeps no copy of its gate: a wait still pending when
+  // the test ends goes with the gates, instead of keeping itself alive.
   static boost::asio::awaitable<void> hold(ManualWaits* waits, std::chrono::seconds duration) {
     waits->asked_.push_back(duration);
-    async::OneShot<> gate;
-    waits->pending_.push_back(gate);
-    co_await gate.wait();
+    waits->pending_.emplace_back();
+    auto passed = waits->pending_.back().wait();
+    co_await std::move(passed);
   }
 
   std::vector<std::chrono::seconds> asked_;
