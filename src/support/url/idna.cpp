@@ -187,6 +187,32 @@ std::optional<std::string> relaxed_label(std::string_view label) {
   return output;
 }
 
+std::optional<std::string> label_to_ascii(std::string_view label);
+
+// libidn2 decodes only A-labels whose ASCII part is letters, digits and
+// hyphens (IDNA2008), but with UseSTD3ASCIIRules false any ASCII code point
+// may stand there: label_to_ascii itself turns "foo(\u1103)bar" into
+// "xn--foo()bar-cc5a". Such a label is decoded here; it is valid when it
+// decodes to a label that is not ASCII and does not start with "xn--", and
+// converting that label gives this one back (so that every code point of it
+// is valid and it is in normal form).
+std::optional<std::string> ace_label_with_any_ascii(std::string_view label) {
+  const std::string lowered = ascii_lowercase(label);
+  const auto decoded = punycode::decode(std::string_view(lowered).substr(4));
+  if (!decoded) {
+    return std::nullopt;
+  }
+  const std::string unicode_label = unicode::encode_utf8(*decoded);
+  if (unicode::is_ascii(unicode_label) || has_ace_prefix(unicode_label)) {
+    return std::nullopt;
+  }
+  const auto again = label_to_ascii(unicode_label);
+  if (!again || *again != lowered) {
+    return std::nullopt;
+  }
+  return lowered;
+}
+
 std::optional<std::string> label_to_ascii(std::string_view label) {
   if (label.empty()) {
     return std::string();
@@ -199,6 +225,9 @@ std::optional<std::string> label_to_ascii(std::string_view label) {
   const LookupResult strict = lookup(std::string(label), IDN2_NONTRANSITIONAL);
   if (strict.rc == IDN2_OK) {
     return strict.output;
+  }
+  if (strict.rc == IDN2_PUNYCODE_BAD_INPUT && has_ace_prefix(label)) {
+    return ace_label_with_any_ascii(label);
   }
   if (!is_idna2008_only_error(strict.rc)) {
     return std::nullopt;
