@@ -134,7 +134,7 @@ std::optional<std::string> relaxed_label(std::string_view label) {
     return std::nullopt;
   }
   std::string input;
-  const bool swap_hyphens = !has_ace_prefix(label) && label.find('-') != std::string_view::npos;
+  const bool swap_hyphens = label.find('-') != std::string_view::npos;
   if (swap_hyphens) {
     if (label.find(kHyphenStandIn) != std::string_view::npos) {
       return std::nullopt;
@@ -189,14 +189,15 @@ std::optional<std::string> relaxed_label(std::string_view label) {
 
 std::optional<std::string> label_to_ascii(std::string_view label);
 
-// libidn2 decodes only A-labels whose ASCII part is letters, digits and
-// hyphens (IDNA2008), but with UseSTD3ASCIIRules false any ASCII code point
-// may stand there: label_to_ascii itself turns "foo(\u1103)bar" into
-// "xn--foo()bar-cc5a". Such a label is decoded here; it is valid when it
-// decodes to a label that is not ASCII and does not start with "xn--", and
-// converting that label gives this one back (so that every code point of it
-// is valid and it is in normal form).
-std::optional<std::string> ace_label_with_any_ascii(std::string_view label) {
+// An A-label that libidn2 refuses on IDNA2008 grounds, which UTS #46 with
+// the URL Standard's options does not apply: any ASCII code point in the
+// basic part (label_to_ascii itself turns "foo(\u1103)bar" into
+// "xn--foo()bar-cc5a"), or hyphens at the start, end or third and fourth
+// positions ("-\u4F60\u597D3t" gives "xn---3t-y69dj67b"). The label is
+// decoded here; it is valid when it decodes to a label that is not ASCII
+// and does not start with "xn--", and converting that label gives this one
+// back (so that every code point of it is valid and it is in normal form).
+std::optional<std::string> checked_ace_label(std::string_view label) {
   const std::string lowered = ascii_lowercase(label);
   const auto decoded = punycode::decode(std::string_view(lowered).substr(4));
   if (!decoded) {
@@ -226,8 +227,8 @@ std::optional<std::string> label_to_ascii(std::string_view label) {
   if (strict.rc == IDN2_OK) {
     return strict.output;
   }
-  if (strict.rc == IDN2_PUNYCODE_BAD_INPUT && has_ace_prefix(label)) {
-    return ace_label_with_any_ascii(label);
+  if (has_ace_prefix(label) && (strict.rc == IDN2_PUNYCODE_BAD_INPUT || is_idna2008_only_error(strict.rc))) {
+    return checked_ace_label(label);
   }
   if (!is_idna2008_only_error(strict.rc)) {
     return std::nullopt;

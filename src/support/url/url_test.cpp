@@ -175,6 +175,10 @@ TEST(UrlParse, InternationalDomains) {
            {"http://xn--(a)b-epa/", "xn--(a)b-epa", "punctuation in the basic part"},
            {"http://xn--()b-dma11563a/", nullptr, "an A-label of a mapped code point (U+FF21)"},
            {"http://xn--()-/", nullptr, "an A-label of ASCII alone"},
+           {"http://-\xE4\xBD\xA0\xE5\xA5\xBD" "3t/", "xn---3t-y69dj67b", "leading hyphen"},
+           {"http://xn---3t-y69dj67b/", "xn---3t-y69dj67b", "its A-label"},
+           {"https://ba\xD0\x8F\xD0\x9Cp-/", "xn--bap--w5d3s", "trailing hyphen"},
+           {"https://xn--bap--w5d3s/", "xn--bap--w5d3s", "its A-label"},
            {"https://\xC2\xAD/", nullptr, "empty after mapping"},
            {"https://\xFF.example/", nullptr, "invalid UTF-8"},
            // Bidi is not checked by the relaxed lookup, so RTL there is refused.
