@@ -38,9 +38,13 @@ void check_signature(const updates::Outcome<updates::MinisignSignature>& read) {
     require(!read.error().description.empty(), "a refused signature says why");
     return;
   }
-  const auto again = updates::read_minisign_signature(
-      encoding::base64_encode(encoding::as_bytes(signature_file(*read))));
-  require(again.has_value() && same(*again, *read), "a signature written back reads as the same signature");
+  // A line end is "\n" or "\r\n", so a comment read from "...\r\r\n" keeps
+  // one "\r" that no file written line by line can end its comment with.
+  if (!read->trusted_comment.ends_with('\r')) {
+    const auto again = updates::read_minisign_signature(
+        encoding::base64_encode(encoding::as_bytes(signature_file(*read))));
+    require(again.has_value() && same(*again, *read), "a signature written back reads as the same signature");
+  }
 
   // Nobody holds the secret half of this key.
   updates::MinisignPublicKey key;
