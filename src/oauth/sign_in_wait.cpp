@@ -6,20 +6,13 @@ namespace zenvaro::oauth {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-
 SignInWait from_outcome(const std::optional<CallbackOutcome>& outcome) {
   // The queue ends only when the listener stops, which the waiting sign-in
   // alone does; treat it as the end of the listener all the same.
   if (!outcome) return SignInError::io_failure(make_error_code(boost::system::errc::operation_canceled));
-  return std::visit(Overloaded{[](const CallbackCode& code) -> SignInWait { return code; },
-                               [](const CallbackRefused& refused) -> SignInWait {
-                                 return SignInError::refused(refused.error, refused.description);
-                               }},
-                    *outcome);
+  if (const auto* code = std::get_if<CallbackCode>(&*outcome)) return *code;
+  const auto& refused = std::get<CallbackRefused>(*outcome);
+  return SignInError::refused(refused.error, refused.description);
 }
 
 }  // namespace
