@@ -16,6 +16,7 @@
 #include "lib/session_setup.hpp"
 #include "smoke/self_check_runner.hpp"
 #include "support/async/runtime.hpp"
+#include "support/trace/phase_trace.hpp"
 #include "updates/update_flow.hpp"
 
 namespace zenvaro::lib {
@@ -30,6 +31,7 @@ std::string first_page_address(app::AppState& state) {
 }
 
 std::optional<std::string> setup(app::AppState& state) {
+  trace::phase("setup-started");
   const std::string first_page = first_page_address(state);
   const bool signed_in = state.signed_in.load();
   if (auto failure = app::create_main_window(state, first_page, app::build_menu(signed_in),
