@@ -198,14 +198,19 @@ def read_trace(path, spawned_monotonic):
     return phases
 
 
-def deep_links(program, environment, result):
-    for path in DEEP_LINK_PATHS:
+def deep_links(program, environment, folder, result):
+    for number, path in enumerate(DEEP_LINK_PATHS):
         control("DELETE", "/log")
+        trace_path = os.path.join(folder, "second-launch-trace-%d" % number)
+        second_environment = dict(environment, ZENVARO_TRACE=trace_path)
         spawned = time.time()
         started = time.monotonic()
-        second = subprocess.run([program, "zenvaro:/" + path], env=environment, stdout=subprocess.DEVNULL,
+        second = subprocess.run([program, "zenvaro:/" + path], env=second_environment, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, timeout=30, check=False)
         ended = time.monotonic()
+        trace = read_trace(trace_path, started)
+        trace["exited"] = (ended - started) * 1000
+        result.setdefault("second_traces", []).append(trace)
         if second.returncode != 0:
             raise BenchError("the second launch with zenvaro:/%s ended with status %d" % (path, second.returncode))
         result.setdefault("handover", []).append((ended - started) * 1000)
@@ -246,7 +251,7 @@ def run_once(subject, args, folder):
         result["cpu"] = (after - before) / TICKS / args.idle * 100
         if name == "program":
             result["trace"] = read_trace(trace_path, spawned_monotonic)
-            deep_links(command[0], environment, result)
+            deep_links(command[0], environment, folder, result)
         return result
     finally:
         stop(process)
@@ -310,11 +315,15 @@ def print_report(args, subjects, results):
         print("  spawn to the window's request (ms):      median %.0f, min %.0f, max %.0f" %
               (median(requests), min(requests), max(requests)))
 
-    traces = [run["trace"] for run in program if run.get("trace")]
+    print_trace("program phase trace", [run["trace"] for run in program if run.get("trace")])
+    print_trace("second launch phase trace", [trace for run in program for trace in run.get("second_traces", [])])
+
+
+def print_trace(title, traces):
     if traces:
         print()
-        print("program phase trace, ms since the spawn (median over %d runs; process-start has the"
-              " kernel's 10 ms tick)" % len(traces))
+        print("%s, ms since the spawn (median over %d; process-start has the kernel's 10 ms tick)"
+              % (title, len(traces)))
         phases = {phase: [trace[phase] for trace in traces if phase in trace]
                   for phase in {phase for trace in traces for phase in trace}}
         for phase in sorted(phases, key=lambda phase: median(phases[phase])):

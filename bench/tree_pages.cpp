@@ -3,6 +3,7 @@
 // map, each page counted once however many of them map it (pagemap; reading
 // frame numbers needs CAP_SYS_ADMIN). Prints "pss_kib N" and
 // "distinct_kib N"; processes that ended meanwhile are skipped.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,27 +54,32 @@ std::vector<Range> resident_ranges(const std::string& pid) {
   return ranges;
 }
 
+// pagemap answers only reads of whole 8-byte entries, which a buffered
+// stream does not keep to: it is read with pread.
 bool add_frames(const std::string& pid, std::vector<std::uint64_t>& frames) {
   const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  std::ifstream pagemap("/proc/" + pid + "/pagemap", std::ios::binary);
-  if (!pagemap) return false;
+  const int pagemap = ::open(("/proc/" + pid + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return false;
   // Read in slices: a partly used reservation can span gigabytes.
   constexpr std::uint64_t slice = 65536;
-  std::vector<std::uint64_t> entries;
+  std::vector<std::uint64_t> entries(slice);
+  bool complete = true;
   for (const Range& range : resident_ranges(pid)) {
     for (std::uint64_t first = range.start / page; first < range.end / page; first += slice) {
-      entries.resize(std::min(slice, range.end / page - first));
-      pagemap.clear();
-      pagemap.seekg(static_cast<std::streamoff>(first * sizeof(std::uint64_t)));
-      pagemap.read(reinterpret_cast<char*>(entries.data()),
-                   static_cast<std::streamsize>(entries.size() * sizeof(std::uint64_t)));
-      entries.resize(static_cast<std::size_t>(pagemap.gcount()) / sizeof(std::uint64_t));
-      for (const std::uint64_t entry : entries) {
-        if ((entry & present_bit) != 0) frames.push_back(entry & frame_mask);
+      const std::uint64_t count = std::min(slice, range.end / page - first);
+      const ssize_t got = ::pread(pagemap, entries.data(), count * sizeof(std::uint64_t),
+                                  static_cast<off_t>(first * sizeof(std::uint64_t)));
+      if (got < 0) {
+        complete = false;
+        break;
+      }
+      for (std::size_t index = 0; index < static_cast<std::size_t>(got) / sizeof(std::uint64_t); ++index) {
+        if ((entries[index] & present_bit) != 0) frames.push_back(entries[index] & frame_mask);
       }
     }
   }
-  return true;
+  ::close(pagemap);
+  return complete;
 }
 
 }  // namespace
@@ -92,7 +98,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     pss += pss_kib(pid);
-    add_frames(pid, frames);
+    // A process that ended meanwhile has nothing left to count.
+    if (!add_frames(pid, frames) && ::access(("/proc/" + pid).c_str(), F_OK) == 0) {
+      std::fprintf(stderr, "cannot read the pages of process %s\n", pid.c_str());
+      return 1;
+    }
   }
   std::sort(frames.begin(), frames.end());
   frames.erase(std::unique(frames.begin(), frames.end()), frames.end());

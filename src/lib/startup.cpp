@@ -57,6 +57,7 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
     std::fflush(nullptr);
     std::_Exit(1);
   }
+  trace::phase("session-opened");
   updates::install_update_actions(
       state, std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.blocking_executor())));
   if (self_check) {
