@@ -82,6 +82,8 @@ struct AppState {
   Guarded<std::optional<async::OneShot<>>> sign_in_cancel;
   // True while an update check's manifest request is in flight.
   std::atomic<bool> update_check_running{false};
+  // True while the price-alert poller runs; taken with a swap at its start.
+  std::atomic<bool> alert_poller_running{false};
   AccountActions actions;
 
   // The most recent command-line deep links, and the listener that acts on

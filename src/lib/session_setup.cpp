@@ -5,6 +5,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
 
+#include "app/alerts/alert_poller.hpp"
 #include "app/browser_sign_in.hpp"
 
 namespace zenvaro::lib {
@@ -38,6 +39,7 @@ bool open_session(app::AppState& state, async::Runtime& runtime) {
     async::spawn(state.tasks, sign_out_then(state.session.get(), std::move(done)), {});
   };
   app::install_sign_in_actions(state);
+  state.actions.run_alert_poller = [&state] { app::alerts::run_alert_poller(state); };
   return true;
 }
 

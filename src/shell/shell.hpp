@@ -111,7 +111,10 @@ class Shell {
   virtual void show_message(const MessageBox& box, MessageAnswer answer) = 0;
   // The system's default handler for the address (browser, mail, telephone).
   virtual bool open_external(const std::string& address) = 0;
-  virtual bool show_notification(const std::string& title, const std::string& body) = 0;
+  // Hands a desktop notification to the notification server; `done`, when
+  // given, learns on the main thread whether the server took it.
+  virtual void show_notification(const std::string& title, const std::string& body,
+                                 std::function<void(bool shown)> done) = 0;
 
   // The per-user configuration folder of the application.
   [[nodiscard]] virtual std::filesystem::path data_dir() const = 0;

@@ -207,9 +207,9 @@ void GtkShell::show_message(const MessageBox& box, MessageAnswer answer) {
 
 bool GtkShell::open_external(const std::string& address) { return open_with_default_handler(address); }
 
-bool GtkShell::show_notification(const std::string& title, const std::string& body) {
-  send_notification(options_.app_id, title, body);
-  return true;
+void GtkShell::show_notification(const std::string& title, const std::string& body,
+                                 std::function<void(bool shown)> done) {
+  send_notification(options_.app_id, title, body, std::move(done));
 }
 
 std::optional<std::string> GtkShell::read_credential(const std::string& target, const std::string& user) {

@@ -49,7 +49,8 @@ class GtkShell final : public Shell {
 
   void show_message(const MessageBox& box, MessageAnswer answer) override;
   bool open_external(const std::string& address) override;
-  bool show_notification(const std::string& title, const std::string& body) override;
+  void show_notification(const std::string& title, const std::string& body,
+                         std::function<void(bool shown)> done) override;
 
   [[nodiscard]] std::filesystem::path data_dir() const override;
 

@@ -125,9 +125,10 @@ bool RecordingShell::open_external(const std::string& target) {
   return can_open_externally;
 }
 
-bool RecordingShell::show_notification(const std::string& summary, const std::string& body) {
-  notifications.emplace_back(summary, body);
-  return true;
+void RecordingShell::show_notification(const std::string& summary, const std::string& body,
+                                       std::function<void(bool shown)> done) {
+  if (notifications_accepted) notifications.emplace_back(summary, body);
+  if (done) done(notifications_accepted);
 }
 
 std::filesystem::path RecordingShell::data_dir() const { return config_dir; }

@@ -41,7 +41,8 @@ class RecordingShell : public Shell {
   std::optional<MenuBar> menu(const std::string& label) const override;
   void show_message(const MessageBox& box, MessageAnswer answer) override;
   bool open_external(const std::string& address) override;
-  bool show_notification(const std::string& title, const std::string& body) override;
+  void show_notification(const std::string& title, const std::string& body,
+                         std::function<void(bool shown)> done) override;
   std::filesystem::path data_dir() const override;
   std::optional<std::string> read_credential(const std::string& target, const std::string& user) override;
   bool write_credential(const std::string& target, const std::string& user, const std::string& secret) override;
@@ -71,6 +72,8 @@ class RecordingShell : public Shell {
   std::vector<std::string> cookie_reads;  // the addresses asked for
   std::vector<Message> messages;
   std::vector<std::pair<std::string, std::string>> notifications;
+  // Whether the notification server takes them (refused ones are not recorded).
+  bool notifications_accepted = true;
   std::map<std::pair<std::string, std::string>, std::string> credentials;
   std::optional<int> exit_status;
   int exit_preparations = 0;

@@ -134,7 +134,7 @@ std::optional<std::string> relaxed_label(std::string_view label) {
     return std::nullopt;
   }
   std::string input;
-  const bool swap_hyphens = !has_ace_prefix(label) && label.find('-') != std::string_view::npos;
+  const bool swap_hyphens = label.find('-') != std::string_view::npos;
   if (swap_hyphens) {
     if (label.find(kHyphenStandIn) != std::string_view::npos) {
       return std::nullopt;
@@ -187,6 +187,33 @@ std::optional<std::string> relaxed_label(std::string_view label) {
   return output;
 }
 
+std::optional<std::string> label_to_ascii(std::string_view label);
+
+// An A-label that libidn2 refuses on IDNA2008 grounds, which UTS #46 with
+// the URL Standard's options does not apply: any ASCII code point in the
+// basic part (label_to_ascii itself turns "foo(\u1103)bar" into
+// "xn--foo()bar-cc5a"), or hyphens at the start, end or third and fourth
+// positions ("-\u4F60\u597D3t" gives "xn---3t-y69dj67b"). The label is
+// decoded here; it is valid when it decodes to a label that is not ASCII
+// and does not start with "xn--", and converting that label gives this one
+// back (so that every code point of it is valid and it is in normal form).
+std::optional<std::string> checked_ace_label(std::string_view label) {
+  const std::string lowered = ascii_lowercase(label);
+  const auto decoded = punycode::decode(std::string_view(lowered).substr(4));
+  if (!decoded) {
+    return std::nullopt;
+  }
+  const std::string unicode_label = unicode::encode_utf8(*decoded);
+  if (unicode::is_ascii(unicode_label) || has_ace_prefix(unicode_label)) {
+    return std::nullopt;
+  }
+  const auto again = label_to_ascii(unicode_label);
+  if (!again || *again != lowered) {
+    return std::nullopt;
+  }
+  return lowered;
+}
+
 std::optional<std::string> label_to_ascii(std::string_view label) {
   if (label.empty()) {
     return std::string();
@@ -199,6 +226,9 @@ std::optional<std::string> label_to_ascii(std::string_view label) {
   const LookupResult strict = lookup(std::string(label), IDN2_NONTRANSITIONAL);
   if (strict.rc == IDN2_OK) {
     return strict.output;
+  }
+  if (has_ace_prefix(label) && (strict.rc == IDN2_PUNYCODE_BAD_INPUT || is_idna2008_only_error(strict.rc))) {
+    return checked_ace_label(label);
   }
   if (!is_idna2008_only_error(strict.rc)) {
     return std::nullopt;

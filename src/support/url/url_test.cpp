@@ -165,6 +165,20 @@ TEST(UrlParse, InternationalDomains) {
            {"https://\xE2\x80\x8D.example/", nullptr, "CheckJoiners"},
            {"https://xn--1ug.example/", nullptr, "CheckJoiners on an A-label"},
            {"https://xn--a.example/", nullptr, "invalid Punycode"},
+           // Mapping may leave ASCII that is not a letter, digit or hyphen
+           // beside non-ASCII; the A-label made of it parses again as itself.
+           {"http://foo\xE3\x88\x82" "bar/", "xn--foo()bar-cc5a", "U+3202 maps to (U+1103)"},
+           {"http://xn--foo()bar-cc5a/", "xn--foo()bar-cc5a", "its A-label"},
+           {"http://XN--FOO()BAR-CC5A/", "xn--foo()bar-cc5a", "its A-label in upper case"},
+           {"http:/~\xD6\x85", "xn--~-qdc", "tilde beside a non-ASCII letter"},
+           {"http://xn--~-qdc/", "xn--~-qdc", "its A-label"},
+           {"http://xn--(a)b-epa/", "xn--(a)b-epa", "punctuation in the basic part"},
+           {"http://xn--()b-dma11563a/", nullptr, "an A-label of a mapped code point (U+FF21)"},
+           {"http://xn--()-/", nullptr, "an A-label of ASCII alone"},
+           {"http://-\xE4\xBD\xA0\xE5\xA5\xBD" "3t/", "xn---3t-y69dj67b", "leading hyphen"},
+           {"http://xn---3t-y69dj67b/", "xn---3t-y69dj67b", "its A-label"},
+           {"https://ba\xD0\x8F\xD0\x9Cp-/", "xn--bap--w5d3s", "trailing hyphen"},
+           {"https://xn--bap--w5d3s/", "xn--bap--w5d3s", "its A-label"},
            {"https://\xC2\xAD/", nullptr, "empty after mapping"},
            {"https://\xFF.example/", nullptr, "invalid UTF-8"},
            // Bidi is not checked by the relaxed lookup, so RTL there is refused.

@@ -1,0 +1,20 @@
+# End-to-end scenarios of the price-alert poller against the development
+# service: the poller's own code driven wait by wait (alerts_driver), and the
+# program itself with the sandbox's keyring and notification daemon.
+if(TARGET zenvaro-devservice)
+  add_executable(alerts_driver e2e/alerts_driver.cpp)
+  target_link_libraries(alerts_driver PRIVATE zenvaro_core)
+  foreach(scenario poller_first_run poller_messages poller_bad_answers poller_session)
+    zenvaro_add_e2e_test(alerts_${scenario}
+      ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice>
+      -- python3 ${E2E_DIR}/alerts_test.py ${scenario} $<TARGET_FILE:alerts_driver>)
+  endforeach()
+endif()
+
+if(TARGET zenvaro AND TARGET zenvaro-devservice)
+  foreach(scenario program_notifies program_baseline)
+    zenvaro_add_e2e_test(alerts_${scenario}
+      ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice>
+      -- /usr/bin/python3 ${E2E_DIR}/alerts_test.py ${scenario} $<TARGET_FILE:zenvaro>)
+  endforeach()
+endif()

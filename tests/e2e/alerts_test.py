@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios of the price-alert poller, run inside scripts/sandbox
+against the development service: alerts_test.py SCENARIO BINARY
+
+poller_* scenarios run the program's own poller through alerts_driver (BINARY),
+passing each of its waits by hand; program_* scenarios start the program itself
+(BINARY) with a refresh token in the sandbox's keyring and read the
+notification daemon's record."""
+
+import datetime
+import json
+import os
+import queue
+import subprocess
+import sys
+import tempfile
+import threading
+import urllib.parse
+import urllib.request
+
+from window_harness import ORIGIN, App, Failure, check, config_dir, control, notifications, requests, wait_for
+
+BINARY = sys.argv[2]
+KEYRING_ENTRY = ["target", "oauth-refresh-token.app.zenvaro.desktop", "user", "oauth-refresh-token"]
+FALLBACK = "Your price alert fired. Open Zenvaro for the details."
+SEEN = "alerts-seen.json"
+
+
+def add_alert(**alert):
+    control("POST", "/alerts", alert)
+
+
+def fault(**members):
+    control("POST", "/faults", members)
+
+
+def events_requested():
+    return [r["path"] for r in requests("/v1/me/alerts/*") if r["path"].endswith("/events")]
+
+
+def token_posts():
+    return [r for r in requests("/oauth/token") if r["method"] == "POST"]
+
+
+def read_seen(folder):
+    """The seen file's map, after checking it is written compactly."""
+    with open(os.path.join(folder, SEEN), encoding="utf-8") as seen:
+        text = seen.read()
+    value = json.loads(text)
+    check(text == json.dumps(value, separators=(",", ":"), ensure_ascii=False),
+          "the seen file is compact JSON without escapes beyond the fixed set: %r" % text)
+    check(not os.path.exists(os.path.join(folder, "alerts-seen.tmp")), "no temporary file is left")
+    return value
+
+
+class Poller:
+    """One run of alerts_driver; each poll passes one wait."""
+
+    def __init__(self, folder, refresh_token):
+        self.process = subprocess.Popen([BINARY, folder, refresh_token], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self.read, daemon=True).start()
+        first = self.next()
+        check(first.get("wait") == 20 and first["notifications"] == [], "first the 20-second delay: %s" % first)
+
+    def read(self):
+        for line in self.process.stdout:
+            self.lines.put(json.loads(line))
+
+    def next(self):
+        try:
+            return self.lines.get(timeout=60)
+        except queue.Empty:
+            raise Failure("the driver printed nothing: %s" % self.process.stderr.read()
+                          if self.process.poll() is not None else "the driver printed nothing within 60 s")
+
+    def poll(self):
+        """Passes the pending wait; the line printed when the poller waits or ends next."""
+        self.process.stdin.write("go\n")
+        self.process.stdin.flush()
+        return self.next()
+
+    def polled(self):
+        """One poll that ends in the 900-second interval; its notifications."""
+        line = self.poll()
+        check(line.get("wait") == 900, "the interval follows a poll: %s" % line)
+        return [tuple(n) for n in line["notifications"]]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.stdin.write("quit\n")
+            self.process.stdin.flush()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+                raise Failure("the driver did not end on quit")
+
+
+def with_poller(scenario, seen=None):
+    """Runs scenario(poller, folder) with a fresh refresh token and, if given, seen-file text."""
+    folder = tempfile.mkdtemp(prefix="zenvaro-alerts.")
+    if seen is not None:
+        with open(os.path.join(folder, SEEN), "w", encoding="utf-8") as out:
+            out.write(seen)
+    poller = Poller(folder, control("POST", "/tokens")["refresh_token"])
+    try:
+        scenario(poller, folder)
+    finally:
+        poller.stop()
+
+
+# --- the poller, wait by wait -----------------------------------------------
+
+def poller_first_run():
+    add_alert(id="a1", card_name="Ember Drake", set_name="Ashen Tides", last_fired_at="2026-01-01T00:00:00Z")
+    add_alert(id="a2", card_name="Tide Caller", last_fired_at="2026-01-02T00:00:00Z")
+    add_alert(id="a3", last_fired_at="2026-01-03T00:00:00Z")
+    add_alert(id="n1", card_name="Never", last_fired_at=None)
+    add_alert(id="n2", card_name="Nor this")
+
+    def scenario(poller, folder):
+        check(poller.polled() == [], "no baseline: the first poll shows nothing")
+        check(read_seen(folder) == {"a1": "2026-01-01T00:00:00Z", "a2": "2026-01-02T00:00:00Z",
+                                    "a3": "2026-01-03T00:00:00Z"}, "the baseline holds the stamped alerts")
+        check(events_requested() == [], "no events request without a notification")
+
+        control("POST", "/alerts/fire", {"id": "a2", "message": "Tide Caller fell to $4.10"})
+        check(poller.polled() == [("Price alert: Tide Caller", "Tide Caller fell to $4.10")], "a changed stamp")
+        check(poller.polled() == [], "an unchanged stamp is not announced again")
+        stamp = read_seen(folder)["a2"]
+        check(stamp != "2026-01-02T00:00:00Z", "the new stamp is stored")
+
+        # An alert that leaves the list drops out of the map; back with the same stamp it is new.
+        control("DELETE", "/alerts?id=a1")
+        check(poller.polled() == [], "a removed alert is not announced")
+        check("a1" not in read_seen(folder), "a removed alert leaves the seen file")
+        add_alert(id="a1", card_name="Ember Drake", set_name="Ashen Tides", last_fired_at="2026-01-01T00:00:00Z",
+                  events=[])
+        check(poller.polled() == [("Price alert: Ember Drake (Ashen Tides)", FALLBACK)], "a returning alert")
+        # Null and missing stamps: never announced, never stored.
+        check(set(read_seen(folder)) == {"a1", "a2", "a3"}, "only stamped alerts are stored")
+
+    with_poller(scenario)
+
+
+def poller_messages():
+    add_alert(id="plain-1", card_name="Ember Drake", set_name="Ashen Tides", last_fired_at="s1",
+              events=[{"message": "Ember Drake fell to $38.00"}, {"message": "older"}])
+    add_alert(id="under_score", card_name="Tide Caller", last_fired_at="s2", events=[{"message": "never read"}])
+    add_alert(id="dot.ted", last_fired_at="s3", events=[{"message": "never read"}])
+    add_alert(id="\u00e9t\u00e9", set_name="Ashen Tides", last_fired_at="s4", events=[{"message": "never read"}])
+    add_alert(id="empty-events", card_name="", last_fired_at="s5", events=[])
+    add_alert(id="null-first", card_name="Null", last_fired_at="s6",
+              events=[{"message": None}, {"message": "a later message"}])
+    add_alert(id="empty-message", card_name="Empty", last_fired_at="s7", events=[{"message": ""}])
+    add_alert(id="failing", card_name="Failing", last_fired_at="s8", events=[{"message": "unseen"}])
+    add_alert(id="no-stamp", card_name="Quiet", last_fired_at=None, events=[{"message": "quiet"}])
+    add_alert(id="absent-message", card_name="Absent", last_fired_at="s9", events=[{}])
+    fault(path="/v1/me/alerts/failing/events", status=500, body={"error": "server_error"})
+
+    def scenario(poller, folder):
+        shown = poller.polled()
+        check(shown == [
+            ("Price alert: Ember Drake (Ashen Tides)", "Ember Drake fell to $38.00"),
+            ("Price alert: Tide Caller", FALLBACK),
+            ("Zenvaro price alert", FALLBACK),
+            ("Zenvaro price alert", FALLBACK),
+            ("Price alert: ", FALLBACK),
+            ("Price alert: Null", FALLBACK),
+            ("Price alert: Empty", ""),
+            ("Price alert: Failing", FALLBACK),
+            ("Price alert: Absent", FALLBACK),
+        ], "one notification per fired alert, in list order: %s" % shown)
+        check(events_requested() == ["/v1/me/alerts/%s/events" % i for i in
+                                     ("plain-1", "empty-events", "null-first", "empty-message", "failing",
+                                      "absent-message")], "events asked for plain ids only: %s" % events_requested())
+        listed = requests("/v1/me/alerts")[-1]
+        bearer = listed["headers"].get("authorization", "")
+        check(bearer.startswith("Bearer ") and len(bearer) > 7, "the list carries the bearer token")
+        check(all(r["headers"].get("authorization") == bearer and r["method"] == "GET" and not r.get("query")
+                  for r in requests("/v1/me/alerts/*")), "events: GET with the same bearer, no query")
+        check(read_seen(folder) == {"plain-1": "s1", "under_score": "s2", "dot.ted": "s3", "\u00e9t\u00e9": "s4",
+                                    "empty-events": "s5", "null-first": "s6", "empty-message": "s7",
+                                    "failing": "s8", "absent-message": "s9"}, "the seen file, non-ASCII unescaped")
+
+    with_poller(scenario, seen="{}")
+
+
+def poller_bad_answers():
+    add_alert(id="a1", card_name="Ember Drake", last_fired_at="s1", events=[{"message": "fired"}])
+    baseline = '{"a1":"s0"}'
+    bad = [
+        {"status": 200, "body": '{"alerts":[]}'},
+        {"status": 200, "body": '{"items":[{"card_name":"no id","last_fired_at":"s1"}]}'},
+        {"status": 200, "body": '{"items":[{"id":"a1","last_fired_at":"s1"}]} trailing'},
+        {"status": 200, "body": '{"items":[{"id":"a1","id":"a2","last_fired_at":"s1"}]}'},
+        {"status": 200, "body": '{"items":[],"items":[{"id":"a1","last_fired_at":"s1"}]}'},
+        {"status": 200, "body": "not json", "content_type": "text/plain"},
+        {"status": 404, "body": {"error": "not_found"}},
+        {"status": 500, "body": {"error": "server_error"}},
+        {"status": 503, "body": "down", "content_type": "text/plain"},
+    ]
+
+    def scenario(poller, folder):
+        for answer in bad:
+            fault(path="/v1/me/alerts", method="GET", times=1, **answer)
+            check(poller.polled() == [], "nothing shown for %s" % answer)
+            with open(os.path.join(folder, SEEN), encoding="utf-8") as seen:
+                check(seen.read() == baseline, "the seen file is kept for %s" % answer)
+        check(events_requested() == [], "no events request after a failed list")
+        check(poller.polled() == [("Price alert: Ember Drake", "fired")], "the next good answer is compared")
+        check(read_seen(folder) == {"a1": "s1"}, "then the file is rewritten")
+
+    with_poller(scenario, seen=baseline)
+
+
+def poller_session():
+    add_alert(id="a1", card_name="Ember Drake", last_fired_at="s1")
+
+    def scenario(poller, folder):
+        first = poller.poll()
+        check(first.get("wait") == 900 and first["signed_in"], "a first poll: %s" % first)
+        check(len(token_posts()) == 1, "the first poll refreshed once")
+        rotated = first["refresh_token"]
+        check(rotated, "a rotated refresh token is kept")
+
+        # A 401 on the list drops only the access token: the refresh token stays.
+        fault(path="/v1/me/alerts", method="GET", times=1, status=401, body={"error": "unauthorized"})
+        line = poller.poll()
+        check(line.get("wait") == 900 and line["refresh_token"] == rotated and line["signed_in"],
+              "a 401 keeps the session: %s" % line)
+        check(len(token_posts()) == 1, "no refresh within that poll")
+        refused = requests("/v1/me/alerts")[-1]["headers"]["authorization"]
+        line = poller.poll()
+        check(len(token_posts()) == 2, "the next poll refreshes")
+        check(requests("/v1/me/alerts")[-1]["headers"]["authorization"] != refused,
+              "and lists with the new access token")
+        rotated = line["refresh_token"]
+
+        # Any other refresh failure waits for the next interval.
+        control("DELETE", "/log")
+        fault(path="/v1/me/alerts", method="GET", times=1, status=401, body={"error": "unauthorized"})
+        poller.polled()
+        fault(path="/oauth/token", times=1, status=500, body={"error": "server_error"})
+        line = poller.poll()
+        check(line.get("wait") == 900 and line["signed_in"] and line["refresh_token"] == rotated,
+              "a 500 on the refresh keeps the session: %s" % line)
+        check(len(requests("/v1/me/alerts")) == 1, "no list request without an access token")
+
+        # The service refuses the refresh token: the poller ends and clears the mark.
+        body = urllib.parse.urlencode({"token": rotated, "client_id": "zenvaro-windows"}).encode()
+        urllib.request.urlopen(urllib.request.Request(ORIGIN + "/oauth/revoke", data=body, method="POST"),
+                               timeout=10).close()
+        control("DELETE", "/log")
+        line = poller.poll()
+        check(line == {"ended": True, "notifications": [], "checked": False, "signed_in": False,
+                       "refresh_token": None}, "invalid_grant ends the poller: %s" % line)
+        check(len(token_posts()) == 1 and not requests("/v1/me/alerts"), "one refresh, no list")
+
+    with_poller(scenario)
+
+
+# --- the program --------------------------------------------------------------
+
+def keyring_store(secret):
+    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=secret, text=True,
+                   check=True)
+
+
+def keyring_lookup():
+    found = subprocess.run(["secret-tool", "lookup", *KEYRING_ENTRY], capture_output=True, text=True)
+    return found.stdout if found.returncode == 0 else None
+
+
+def start_program():
+    refresh_token = control("POST", "/tokens")["refresh_token"]
+    keyring_store(refresh_token)
+    app = App(BINARY, env={k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"})
+    return app, refresh_token
+
+
+def seen_path():
+    return os.path.join(config_dir(), SEEN)
+
+
+def program_notifies():
+    add_alert(id="a1", card_name="Ember Drake", set_name="Ashen Tides", last_fired_at="2026-01-01T00:00:00Z",
+              events=[{"message": "Ember Drake fell to $38.00"}])
+    add_alert(id="a_2", last_fired_at="2026-01-02T00:00:00Z", events=[{"message": "never read"}])
+    add_alert(id="a3", card_name="Quiet", last_fired_at=None)
+    os.makedirs(config_dir(), exist_ok=True)
+    with open(seen_path(), "w", encoding="utf-8") as out:
+        out.write("{}")
+    started = datetime.datetime.now(datetime.timezone.utc)
+    app, refresh_token = start_program()
+    try:
+        wait_for("two notifications", 90, lambda: len(notifications()) >= 2, 0.5)
+        listed = requests("/v1/me/alerts")
+        check(len(listed) == 1, "one poll so far")
+        shown = notifications()
+        check([(n["summary"], n["body"]) for n in shown] ==
+              [("Price alert: Ember Drake (Ashen Tides)", "Ember Drake fell to $38.00"), ("Zenvaro price alert", FALLBACK)],
+              "summaries and bodies in list order: %s" % shown)
+        for n in shown:
+            check(n["app_name"] == "Zenvaro" and n["app_icon"] == "" and n["actions"] == [] and n["replaces_id"] == 0
+                  and n["hints"] == {"desktop-entry": "app.zenvaro.desktop"} and n["expire_timeout"] == -1,
+                  "nothing set beyond the title, the body and the sender: %s" % n)
+        wait_for("the seen file rewritten", 10, lambda: os.path.getsize(seen_path()) > 2, 0.2)
+        check(read_seen(config_dir()) == {"a1": "2026-01-01T00:00:00Z", "a_2": "2026-01-02T00:00:00Z"}, "seen file")
+        polled_at = datetime.datetime.fromisoformat(listed[0]["time"].replace("Z", "+00:00"))
+        check((polled_at - started).total_seconds() >= 20, "the first poll came 20 seconds after start")
+        rotated = keyring_lookup()
+        check(rotated and rotated != refresh_token, "the rotated refresh token is in the keyring")
+        check(app.process.poll() is None, "the program still runs")
+    finally:
+        app.stop()
+
+
+def program_baseline():
+    add_alert(id="a1", card_name="Ember Drake", last_fired_at="2026-01-01T00:00:00Z",
+              events=[{"message": "Ember Drake fell to $38.00"}])
+    check(not os.path.exists(seen_path()), "no seen file at start")
+    app, _ = start_program()
+    try:
+        wait_for("the baseline written", 90, lambda: os.path.exists(seen_path()), 0.5)
+        check(read_seen(config_dir()) == {"a1": "2026-01-01T00:00:00Z"}, "the baseline")
+        check(notifications() == [], "the first poll without a baseline shows nothing")
+        check(events_requested() == [], "and asks for no events")
+    finally:
+        app.stop()
+
+
+SCENARIOS = {name: function for name, function in list(globals().items())
+             if name.startswith(("poller_", "program_")) and callable(function)}
+
+
+def main():
+    name = sys.argv[1]
+    control("POST", "/reset")
+    subprocess.run(["secret-tool", "clear", *KEYRING_ENTRY], check=False)
+    try:
+        SCENARIOS[name]()
+    except Failure as failure:
+        print("FAIL:", failure, file=sys.stderr)
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
