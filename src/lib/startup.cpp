@@ -16,6 +16,7 @@
 #include "lib/session_setup.hpp"
 #include "smoke/self_check_runner.hpp"
 #include "support/async/runtime.hpp"
+#include "support/trace/phase_trace.hpp"
 #include "updates/update_flow.hpp"
 
 namespace zenvaro::lib {
@@ -30,6 +31,7 @@ std::string first_page_address(app::AppState& state) {
 }
 
 std::optional<std::string> setup(app::AppState& state) {
+  trace::phase("setup-started");
   const std::string first_page = first_page_address(state);
   const bool signed_in = state.signed_in.load();
   if (auto failure = app::create_main_window(state, first_page, app::build_menu(signed_in),
@@ -55,6 +57,7 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
     std::fflush(nullptr);
     std::_Exit(1);
   }
+  trace::phase("session-opened");
   updates::install_update_actions(
       state, std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.blocking_executor())));
   if (self_check) {

@@ -448,6 +448,51 @@ def logout_page_signs_out(start):
     wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
 
 
+
+def read_phases(path):
+    """The phase trace as (seconds, phase) pairs, each line checked."""
+    if not os.path.exists(path):
+        return []
+    phases = []
+    with open(path, encoding="utf-8") as trace:
+        for line in trace:
+            stamp, _, phase = line.rstrip("\n").partition(" ")
+            check(phase != "" and float(stamp) > 0, "a trace line reads <seconds> <phase>: %r" % line)
+            phases.append((float(stamp), phase))
+    return phases
+
+
+def phase_trace(start):
+    """With ZENVARO_TRACE the window records its start-up phases in the order
+    they happen; a second launch records its own until it hands over."""
+    sandbox = os.environ["ZENVARO_SANDBOX"]
+    first_trace = os.path.join(sandbox, "first.trace")
+    start(env=dict(os.environ, ZENVARO_TRACE=first_trace))
+    wait_for("the site loaded", 60, lambda: "site-loaded" in [p for _, p in read_phases(first_trace)])
+    wait_for("the launcher's paint", 10, lambda: "launcher-painted" in [p for _, p in read_phases(first_trace)])
+    first = {}
+    for stamp, phase in read_phases(first_trace):
+        first.setdefault(phase, stamp)
+    in_order = ["process-start", "main", "session-opened", "gtk-ready", "bus-name-owned", "setup-started",
+                "window-shown", "web-process-up", "probe-sent", "probe-answered", "site-requested", "site-loaded"]
+    missing = [phase for phase in in_order + ["launcher-requested", "launcher-loaded"] if phase not in first]
+    check(not missing, "phases missing from the trace: %s" % missing)
+    stamps = [first[phase] for phase in in_order]
+    # The process start is the kernel's, in 10 ms ticks.
+    check(stamps[0] <= stamps[1] + 0.01 and stamps[1:] == sorted(stamps[1:]),
+          "phases in order: %s" % [(phase, first[phase]) for phase in in_order])
+    check(first["launcher-requested"] <= first["probe-sent"] <= first["site-requested"],
+          "the launcher loads before it probes, and probes before the site loads")
+    check(page_requests("/"), "the home page was requested")
+
+    second_trace = os.path.join(sandbox, "second.trace")
+    second = start("zenvaro://sets", env=dict(os.environ, ZENVARO_TRACE=second_trace))
+    check(second.wait_exit(20) == 0, "the second process exits 0")
+    phases = [phase for _, phase in read_phases(second_trace)]
+    check(phases[:3] == ["process-start", "main", "session-opened"] and "bus-name-taken" in phases and
+          "window-shown" not in phases, "the second launch's trace: %s" % phases)
+    wait_for("/sets in the running window", 30, lambda: page_requests("/sets"))
+
 if __name__ == "__main__":
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
@@ -469,4 +514,5 @@ if __name__ == "__main__":
         "start_up_failure": start_up_failure,
         "alerts_sign_out": alerts_toggle_signs_out,
         "logout_sign_out": logout_page_signs_out,
+        "phase_trace": phase_trace,
     })

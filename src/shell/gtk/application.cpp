@@ -6,6 +6,7 @@
 
 #include "config/config.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
+#include "support/trace/phase_trace.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -58,11 +59,13 @@ RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks 
   if (!gtk_init_check(nullptr, nullptr)) {
     return RunResult{1, "cannot open the display"};
   }
+  trace::phase("gtk-ready");
   ErrorSlot error;
   if (!g_application_register(application_.get(), nullptr, error.out())) {
     const GErrorPtr failure = error.take();
     return RunResult{1, std::string("cannot register the application: ") + failure->message};
   }
+  trace::phase(g_application_get_is_remote(application_.get()) ? "bus-name-taken" : "bus-name-owned");
   if (GtkSettings* settings = gtk_settings_get_default()) {
     // A dark menu bar over the dark page: nothing light shows around it.
     g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "shell/gtk/compat.hpp"
+#include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/web_view.hpp"
 #include "shell/gtk/window_manager.hpp"
 #include "shell/gtk/zoom.hpp"
+#include "support/trace/phase_trace.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -43,10 +45,13 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, c
   connect_signal(window_, "delete-event", &delete_event_cb, this);
   connect_signal(window_, "destroy", &destroy_cb, this);
   connect_signal(window_, "focus-in-event", &focus_in_event_cb, this);
+  // Its handlers go first: the window's own stop the web process's message.
+  trace_start_up(web_view_);
   attach_hooks(web_view_, &hooks_);
   webkit_web_view_load_uri(web_view_, options.first_page.c_str());
   if (options.visible) {
     gtk_widget_show(window_);
+    trace::phase("window-shown");
   }
 }
 

@@ -27,7 +27,6 @@ constexpr std::string_view frame_document_address = "about:srcdoc";
 constexpr char refuse_message[] = "refuse-top-level";
 constexpr char bridge_key[] = "zenvaro-hooks-bridge";
 constexpr std::string_view diverted_prefix = "zenvaro-asset://localhost/refused-navigation?";
-constexpr char guard_ready_message[] = "top-level-guard-ready";
 
 // WebKit asks the navigation policy about frames too, without saying which.
 // Once the web process's guard is there, web addresses are let through at the

@@ -13,6 +13,9 @@
 
 namespace zenvaro::shell::gtk {
 
+// Sent by the web-process module once it watches a page: the web process is up.
+inline constexpr char guard_ready_message[] = "top-level-guard-ready";
+
 // A new (floating) web view on `context` whose ground is `background_rgb`.
 [[nodiscard]] WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background_rgb);
 

@@ -1,0 +1,14 @@
+#pragma once
+
+// With phase tracing on (support/trace), records the window's start-up
+// phases that only the web view sees: the web process up, the launcher's
+// first paint and its probe, the site requested and loaded.
+
+#include <webkit2/webkit2.h>
+
+namespace zenvaro::shell::gtk {
+
+// Does nothing unless tracing is on. Call before the first load.
+void trace_start_up(WebKitWebView* web_view);
+
+}  // namespace zenvaro::shell::gtk
