@@ -48,7 +48,7 @@ async::OneShot<> register_sign_in(AppState& state) {
   return cancel;
 }
 
-// The code exchange's tokens, or the sentence for the dialog.
+// The tokens of the code exchange, or why it failed.
 net::awaitable<session::ApiResult<session::TokenPair>> exchange_code(session::ServiceClient& client, std::string code,
                                                                      std::string redirect_uri,
                                                                      std::string verifier) {
