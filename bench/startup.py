@@ -19,7 +19,6 @@ measures:
   and the phase trace it writes with ZENVARO_TRACE."""
 
 import argparse
-import json
 import os
 import shutil
 import signal
@@ -33,9 +32,9 @@ import urllib.parse
 import urllib.request
 from datetime import datetime
 
-HOST = os.environ.get("ZENVARO_SERVICE_HOST", "zenvaro.test")
-ORIGIN = "https://" + HOST
-CONTROL = os.environ.get("ZENVARO_CONTROL_URL", "")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from window_harness import CONTROL, ORIGIN, control  # noqa: E402  (found through the path above)
+
 TICKS = os.sysconf("SC_CLK_TCK")
 REPORT_PATH = "/bench/loaded"
 LOAD_TIMEOUT_S = 60
@@ -51,14 +50,6 @@ REPORT_SCRIPT = ("<script>addEventListener('load',function(){var d=Date.now();"
 
 class BenchError(Exception):
     pass
-
-
-def control(method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(CONTROL + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return json.loads(answer.read() or b"null")
 
 
 def logged(path):

@@ -13,6 +13,7 @@
 #include "app/menu.hpp"
 #include "config/config.hpp"
 #include "lib/background_work.hpp"
+#include "lib/run_mode.hpp"
 #include "lib/session_setup.hpp"
 #include "smoke/self_check_runner.hpp"
 #include "support/async/runtime.hpp"
@@ -46,7 +47,7 @@ std::optional<std::string> setup(app::AppState& state) {
 
 void run(shell::Shell& shell, std::vector<std::string> arguments) {
   std::shared_ptr<smoke::SelfCheckState> self_check;
-  if (const char* report_path = std::getenv("ZENVARO_SMOKE")) {
+  if (const char* report_path = self_check_request()) {
     self_check = std::make_shared<smoke::SelfCheckState>(report_path);
   }
   const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;

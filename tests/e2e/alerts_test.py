@@ -18,10 +18,10 @@ import threading
 import urllib.parse
 import urllib.request
 
-from window_harness import ORIGIN, App, Failure, check, config_dir, control, notifications, requests, wait_for
+from window_harness import (KEYRING_ENTRY, ORIGIN, App, Failure, check, config_dir, control, notifications, requests,
+                            run_fresh_scenario, wait_for)
 
 BINARY = sys.argv[2]
-KEYRING_ENTRY = ["target", "oauth-refresh-token.app.zenvaro.desktop", "user", "oauth-refresh-token"]
 FALLBACK = "Your price alert fired. Open Zenvaro for the details."
 SEEN = "alerts-seen.json"
 
@@ -337,17 +337,5 @@ SCENARIOS = {name: function for name, function in list(globals().items())
              if name.startswith(("poller_", "program_")) and callable(function)}
 
 
-def main():
-    name = sys.argv[1]
-    control("POST", "/reset")
-    subprocess.run(["secret-tool", "clear", *KEYRING_ENTRY], check=False)
-    try:
-        SCENARIOS[name]()
-    except Failure as failure:
-        print("FAIL:", failure, file=sys.stderr)
-        sys.exit(1)
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    run_fresh_scenario(SCENARIOS)

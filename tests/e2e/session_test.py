@@ -19,10 +19,9 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
-from window_harness import HOST, ORIGIN, Failure, check, control, requests, wait_for
+from window_harness import HOST, KEYRING_ENTRY, ORIGIN, check, control, requests, run_fresh_scenario, wait_for
 
 DRIVER = sys.argv[2]
-ATTRIBUTES = ["target", "oauth-refresh-token.app.zenvaro.desktop", "user", "oauth-refresh-token"]
 USER_AGENT = "ZenvaroWindows/1.0.0 (Windows app; +%s)" % ORIGIN
 
 
@@ -48,12 +47,12 @@ def fault(**members):
 
 
 def keyring_lookup():
-    found = subprocess.run(["secret-tool", "lookup", *ATTRIBUTES], capture_output=True, text=True)
+    found = subprocess.run(["secret-tool", "lookup", *KEYRING_ENTRY], capture_output=True, text=True)
     return found.stdout if found.returncode == 0 else None
 
 
 def keyring_store(secret):
-    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *ATTRIBUTES], input=secret, text=True,
+    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=secret, text=True,
                    check=True)
 
 
@@ -340,7 +339,7 @@ def session_refresh():
     rotated = keyring_lookup()
     check(rotated and rotated != pair["refresh_token"], "the keyring holds the rotated token")
     check(refresh_at_service(rotated)[0] == 200, "the stored token is the live one")
-    listed = subprocess.run(["secret-tool", "search", "--all", *ATTRIBUTES], capture_output=True, text=True)
+    listed = subprocess.run(["secret-tool", "search", "--all", *KEYRING_ENTRY], capture_output=True, text=True)
     entries = (listed.stdout + listed.stderr).count("schema = org.freedesktop.Secret.Generic")
     check(entries == 1, "one generic entry with the two attributes, saw %d" % entries)
 
@@ -391,17 +390,5 @@ SCENARIOS = {name: function for name, function in list(globals().items())
              if name.startswith(("client_", "session_")) and callable(function)}
 
 
-def main():
-    name = sys.argv[1]
-    control("POST", "/reset")
-    subprocess.run(["secret-tool", "clear", *ATTRIBUTES], check=False)
-    try:
-        SCENARIOS[name]()
-    except Failure as failure:
-        print("FAIL:", failure, file=sys.stderr)
-        sys.exit(1)
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    run_fresh_scenario(SCENARIOS)

@@ -164,6 +164,24 @@ class App:
                 self.process.wait()
 
 
+# The keyring entry that holds the program's refresh token.
+KEYRING_ENTRY = ["target", "oauth-refresh-token.app.zenvaro.desktop", "user", "oauth-refresh-token"]
+
+
+def run_fresh_scenario(scenarios):
+    """Runs the scenario named on the command line, which starts what it needs
+    itself, against a reset service and with no stored refresh token."""
+    name = sys.argv[1]
+    control("POST", "/reset")
+    subprocess.run(["secret-tool", "clear", *KEYRING_ENTRY], check=False)
+    try:
+        scenarios[name]()
+    except Failure as failure:
+        print("FAIL:", failure, file=sys.stderr)
+        sys.exit(1)
+    print("ok")
+
+
 def run_scenarios(scenarios):
     """Runs the scenario named on the command line: window_test.py NAME BINARY."""
     name, binary = sys.argv[1], sys.argv[2]

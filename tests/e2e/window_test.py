@@ -485,13 +485,25 @@ def phase_trace(start):
           "the launcher loads before it probes, and probes before the site loads")
     check(page_requests("/"), "the home page was requested")
 
+    # A second launch hands over before the window's libraries load: the
+    # dynamic loader's own log of the files it opens shows neither GTK nor WebKit.
     second_trace = os.path.join(sandbox, "second.trace")
-    second = start("zenvaro://sets", env=dict(os.environ, ZENVARO_TRACE=second_trace))
+    loader_log = os.path.join(sandbox, "second.ld")
+    second = start("zenvaro://sets", env=dict(os.environ, ZENVARO_TRACE=second_trace, LD_DEBUG="files",
+                                               LD_DEBUG_OUTPUT=loader_log))
     check(second.wait_exit(20) == 0, "the second process exits 0")
     phases = [phase for _, phase in read_phases(second_trace)]
-    check(phases[:3] == ["process-start", "main", "session-opened"] and "bus-name-taken" in phases and
-          "window-shown" not in phases, "the second launch's trace: %s" % phases)
+    check(phases == ["process-start", "handed-over"], "the second launch's trace: %s" % phases)
+    loaded = ""
+    for name in os.listdir(sandbox):
+        if name.startswith("second.ld."):
+            with open(os.path.join(sandbox, name), encoding="utf-8", errors="replace") as log:
+                loaded += log.read()
+    check("libgio-2.0" in loaded, "the loader's log names the libraries it opened")
+    check("libgtk-3" not in loaded and "libwebkit2gtk" not in loaded and "zenvaro-program" not in loaded,
+          "the second launch loaded no window library")
     wait_for("/sets in the running window", 30, lambda: page_requests("/sets"))
+
 
 if __name__ == "__main__":
     run_scenarios({

@@ -1,0 +1,27 @@
+#pragma once
+
+// A later launch's way into the instance that already runs: its command line
+// goes over the session bus to the application that owns the bus name, the
+// way GApplication forwards a command line, before any GTK or WebKit code
+// is loaded into this process.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zenvaro::shell::gio {
+
+// Hands `arguments` (program name first) and the working directory to the
+// running instance registered as `app_id`, waits for it to take them and
+// answers its exit status. Nothing when no instance answers: no session bus,
+// nobody owns the name, or the call failed; the caller then starts in full,
+// where the application's own registration decides.
+[[nodiscard]] std::optional<int> hand_to_running_instance(std::string_view app_id,
+                                                          const std::vector<std::string>& arguments);
+
+// The object path GApplication exports for an application id: "/" and the id
+// with "." as "/" and "-" as "_".
+[[nodiscard]] std::string application_object_path(std::string_view app_id);
+
+}  // namespace zenvaro::shell::gio
