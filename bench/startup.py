@@ -14,9 +14,11 @@ measures:
   and the physical pages the tree maps, counted once (bench/tree_pages);
 - CPU: utime + stime of the tree (children it reaped included) over IDLE
   seconds that follow;
-- for the program also: second launches with a deep link, from the spawn to
-  their exit, and from the spawn to the running window's request of the page;
-  and the phase trace it writes with ZENVARO_TRACE."""
+- the program runs twice: signed out, and signed in with a refresh token in
+  the keyring (its alert poller waiting);
+- for the signed-out program also: second launches with a deep link, from the
+  spawn to their exit, and from the spawn to the running window's request of
+  the page; and the phase trace it writes with ZENVARO_TRACE."""
 
 import argparse
 import os
@@ -33,7 +35,7 @@ import urllib.request
 from datetime import datetime
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from window_harness import CONTROL, ORIGIN, control  # noqa: E402  (found through the path above)
+from window_harness import CONTROL, KEYRING_ENTRY, ORIGIN, control  # noqa: E402  (found through the path above)
 
 TICKS = os.sysconf("SC_CLK_TCK")
 REPORT_PATH = "/bench/loaded"
@@ -221,6 +223,12 @@ def run_once(subject, args, folder):
         environment["ZENVARO_TRACE"] = trace_path
     if name == "chromium":
         command = command + ["--user-data-dir=" + os.path.join(folder, "profile")]
+    subprocess.run(["secret-tool", "clear", *KEYRING_ENTRY], check=False)
+    if name == "signed-in":
+        # A stored sign-in: the alert poller starts with the window and
+        # makes its first poll 20 s later, inside the idle period.
+        subprocess.run(["secret-tool", "store", "--label=Zenvaro bench", *KEYRING_ENTRY], check=True, text=True,
+                       input=control("POST", "/tokens")["refresh_token"])
     control("DELETE", "/log")
     spawned = time.time()
     spawned_monotonic = time.monotonic()
@@ -246,6 +254,7 @@ def run_once(subject, args, folder):
         return result
     finally:
         stop(process)
+        subprocess.run(["secret-tool", "clear", *KEYRING_ENTRY], check=False)
 
 
 # --- report ----------------------------------------------------------------
@@ -343,6 +352,7 @@ def main():
     url = ORIGIN + "/"
     subjects = [
         ("program", [args.program]),
+        ("signed-in", [args.program]),
         ("bare", [args.bare, url]),
         ("chromium", [args.chromium, "--no-sandbox", "--no-first-run", "--no-default-browser-check",
                       "--window-size=1280,820", "--app=" + url]),
@@ -371,7 +381,7 @@ def main():
                     time.sleep(1)
                 if recorded:
                     results[subject[0]].append(result)
-                print("run %d %-8s start-up %5.0f ms  PSS %6.1f MiB  distinct %6.1f MiB  CPU %5.2f %%%s" % (
+                print("run %d %-9s start-up %5.0f ms  PSS %6.1f MiB  distinct %6.1f MiB  CPU %5.2f %%%s" % (
                     number, subject[0], result["startup"], result["pss"], result["distinct"], result["cpu"],
                     "" if recorded else "  (warm-up, not counted)"), file=sys.stderr, flush=True)
     finally:

@@ -4,6 +4,7 @@ window_test.py SCENARIO PATH-TO-ZENVARO"""
 
 import json
 import os
+import shutil
 import subprocess
 import time
 import urllib.error
@@ -11,9 +12,9 @@ import urllib.parse
 import urllib.request
 
 import gi
-from window_harness import (ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, WindowManager, browser_log, check,
-                            config_dir, control, neon_pixels, notifications, page_requests, press_keys, requests,
-                            run_scenarios, serve_page, wait_for, window_states)
+from window_harness import (KEYRING_ENTRY, ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, WindowManager, browser_log,
+                            check, config_dir, control, neon_pixels, notifications, page_requests, press_keys,
+                            requests, run_scenarios, serve_page, wait_for, window_states)
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
@@ -343,15 +344,22 @@ def full_screen_toggles(start):
 
 
 def start_up_failure(start):
+    """A start that cannot open the display, and an executable away from its
+    build folder with no program installed, both end with the reason."""
     del start
-    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    process = subprocess.run([os.environ["ZENVARO_BINARY"]], env=environment, capture_output=True, text=True,
-                             timeout=30)
-    check(process.returncode != 0, "a start without a display fails")
-    check(process.stderr.startswith("Zenvaro failed to start: "), "the reason on stderr: %r" % process.stderr)
-
-
-KEYRING_ENTRY = ["target", "oauth-refresh-token.app.zenvaro.desktop", "user", "oauth-refresh-token"]
+    binary = os.environ["ZENVARO_BINARY"]
+    moved = os.path.join(os.environ["ZENVARO_SANDBOX"], "moved", "zenvaro")
+    os.makedirs(os.path.dirname(moved), exist_ok=True)
+    shutil.copy(binary, moved)
+    cases = [
+        ([binary], {k: v for k, v in os.environ.items() if k != "DISPLAY"}, "cannot open the display"),
+        ([moved], dict(os.environ), "zenvaro-program.so"),
+    ]
+    for command, environment, reason in cases:
+        process = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=30)
+        check(process.returncode == 1, "%s fails with status 1, not %s" % (command[0], process.returncode))
+        check(process.stderr.startswith("Zenvaro failed to start: ") and reason in process.stderr,
+              "the reason on stderr: %r" % process.stderr)
 
 
 def keyring_entry():
