@@ -7,6 +7,7 @@
 #include "config/config.hpp"
 #include "session/curl_engine.hpp"
 #include "session/system_proxy.hpp"
+#include "session/system_trust.hpp"
 #include "support/async/run_blocking.hpp"
 #include "support/json/strict_parse.hpp"
 #include "support/json/write.hpp"
@@ -66,7 +67,7 @@ bool configure(Exchange& exchange) {
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limit_ms) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK && use_system_trust(easy) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &receive_cb) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange) == CURLE_OK;

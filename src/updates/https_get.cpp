@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "session/system_trust.hpp"
+
 namespace zenvaro::updates {
 namespace {
 
@@ -96,6 +98,7 @@ Outcome<HttpsAnswer> https_get(const HttpsRequest& request) {
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (session::use_system_trust(handle) != CURLE_OK) return Failure{"the HTTP client could not be created"};
   // No proxy is configured for updates, whatever the environment says.
   curl_easy_setopt(handle, CURLOPT_PROXY, "");
   curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());

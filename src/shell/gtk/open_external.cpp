@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 
 #include "shell/gtk/compat.hpp"
-#include "shell/gtk/renderer_choice.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -28,7 +27,6 @@ bool open_with_default_handler(const std::string& address) {
   }
   GdkDisplay* display = gdk_display_get_default();
   GObjectPtr<GdkAppLaunchContext> context(display != nullptr ? gdk_display_get_app_launch_context(display) : nullptr);
-  keep_renderer_choice_out(G_APP_LAUNCH_CONTEXT(context.get()));
   g_app_info_launch_default_for_uri_async(address.c_str(), G_APP_LAUNCH_CONTEXT(context.get()), nullptr,
                                           &launched_cb, nullptr);
   return true;

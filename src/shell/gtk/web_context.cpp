@@ -3,7 +3,6 @@
 #include "config/config.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
-#include "shell/gtk/renderer_choice.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -29,7 +28,6 @@ std::string web_extension_folder() {
 }  // namespace
 
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id) {
-  choose_renderer();
   const std::string data = user_folder(g_get_user_data_dir(), app_id);
   const std::string cache = user_folder(g_get_user_cache_dir(), app_id);
   GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
