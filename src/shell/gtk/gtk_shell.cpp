@@ -10,6 +10,7 @@
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/gtk/window_placement.hpp"
+#include "support/trace/phase_trace.hpp"
 
 namespace zenvaro::shell::gtk {
 
@@ -38,6 +39,7 @@ std::filesystem::path GtkShell::window_state_path() const { return data_dir() / 
 WebKitWebContext* GtkShell::web_context() {
   if (web_context_ == nullptr) {
     web_context_ = make_web_context(options_.app_id);
+    trace::phase("web-context-made");
   }
   return web_context_.get();
 }

@@ -38,6 +38,7 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, c
   GObjectPtr<GtkAccelGroup> accelerators(gtk_accel_group_new());
   gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators.get());
   web_view_ = make_web_view(context, options.background_rgb);
+  trace::phase("web-view-made");
   build_layout(options, accelerators.get());
   place(options, placement);
   tracker_ = std::make_unique<PlacementTracker>(GTK_WINDOW(window_));
@@ -48,7 +49,10 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, c
   // Its handlers go first: the window's own stop the web process's message.
   trace_start_up(web_view_);
   attach_hooks(web_view_, &hooks_);
+  // Starting the first load launches the web process; WebKit sets up the
+  // display's EGL for it on this thread first.
   webkit_web_view_load_uri(web_view_, options.first_page.c_str());
+  trace::phase("web-process-launched");
   if (options.visible) {
     gtk_widget_show(window_);
     trace::phase("window-shown");
