@@ -26,8 +26,25 @@ def land_on_home(start):
     return app
 
 
+def window_icon_sizes(window):
+    """The (width, height) of each image in the window's _NET_WM_ICON."""
+    found = subprocess.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"], capture_output=True,
+                           text=True)
+    _, _, listed = found.stdout.partition("=")
+    numbers = [int(value) for value in listed.replace(",", " ").split()]
+    sizes = []
+    while len(numbers) >= 2:
+        width, height = numbers[:2]
+        sizes.append((width, height))
+        numbers = numbers[2 + width * height:]
+    return sizes
+
+
 def launcher_lands_on_the_site(start):
-    land_on_home(start)
+    app = land_on_home(start)
+    # The built-in application icon of a program that is not installed.
+    sizes = wait_for("the window's icon", 10, lambda: window_icon_sizes(app.window()), 0.2)
+    check((256, 256) in sizes, "a 256 x 256 window icon, saw %s" % sizes)
     home = page_requests("/")[0]
     agent = home["headers"]["user-agent"]
     check(agent.endswith(TOKEN) and agent.count("ZenvaroWindows/") == 1, "user agent " + agent)
