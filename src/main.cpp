@@ -3,7 +3,6 @@
 // libraries; a first launch loads the program module and runs it.
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "config/config.hpp"
 #include "lib/run_mode.hpp"
+#include "shell/gio/program_folder.hpp"
 #include "shell/gio/running_instance.hpp"
 #include "support/trace/phase_trace.hpp"
 
@@ -18,16 +18,9 @@ namespace {
 
 using ProgramMain = int (*)(int, char**);
 
-// Beside this executable while it runs from its build folder, else where it
-// is installed.
 std::string program_module_path() {
-  char self[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length > 0) {
-    const std::string program(self, static_cast<std::size_t>(length));
-    if (program.substr(0, program.rfind('/')) == ZENVARO_BUILD_BIN_DIR) return ZENVARO_PROGRAM_MODULE_BUILD_PATH;
-  }
-  return ZENVARO_PROGRAM_MODULE_INSTALL_PATH;
+  return zenvaro::shell::gio::executable_is_in(ZENVARO_BUILD_BIN_DIR) ? ZENVARO_PROGRAM_MODULE_BUILD_PATH
+                                                                      : ZENVARO_PROGRAM_MODULE_INSTALL_PATH;
 }
 
 [[noreturn]] void fail_to_start(const char* reason) {

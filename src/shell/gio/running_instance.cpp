@@ -6,21 +6,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "shell/gtk/compat.hpp"
+
 namespace zenvaro::shell::gio {
 namespace {
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct CharsFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
+using gtk::ErrorSlot;
+using gtk::GCharPtr;
+using gtk::GObjectPtr;
+using VariantPtr = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
 
 // Where the running instance could send text for this command line. The
 // program's handler prints nothing, so nothing is exported there.
@@ -41,7 +35,7 @@ GVariant* argument_list(const std::vector<std::string>& arguments) {
 GVariant* platform_data() {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  const std::unique_ptr<gchar, CharsFree> folder(g_get_current_dir());
+  const GCharPtr folder(g_get_current_dir());
   g_variant_builder_add(&builder, "{sv}", "cwd", g_variant_new_bytestring(folder.get()));
   if (const char* startup_id = std::getenv("DESKTOP_STARTUP_ID"); startup_id != nullptr && *startup_id != '\0') {
     g_variant_builder_add(&builder, "{sv}", "desktop-startup-id", g_variant_new_string(startup_id));
@@ -52,8 +46,7 @@ GVariant* platform_data() {
   return g_variant_builder_end(&builder);
 }
 
-}  // namespace
-
+// The object path GApplication exports for an application id.
 std::string application_object_path(std::string_view app_id) {
   std::string path = "/";
   for (const char c : app_id) {
@@ -62,20 +55,22 @@ std::string application_object_path(std::string_view app_id) {
   return path;
 }
 
+}  // namespace
+
 std::optional<int> hand_to_running_instance(std::string_view app_id, const std::vector<std::string>& arguments) {
   const std::string name(app_id);
   if (!g_dbus_is_name(name.c_str())) return std::nullopt;
-  const std::unique_ptr<GDBusConnection, ObjectUnref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (bus == nullptr) return std::nullopt;
   // Without auto-start the bus answers at once when nobody owns the name.
   // The wait is as long as GApplication's own: the instance answers once its
   // handler has run.
-  GError* raw_error = nullptr;
-  const std::unique_ptr<GVariant, VariantUnref> reply(g_dbus_connection_call_sync(
+  ErrorSlot error;
+  const VariantPtr reply(g_dbus_connection_call_sync(
       bus.get(), name.c_str(), application_object_path(app_id).c_str(), "org.gtk.Application", "CommandLine",
       g_variant_new("(o@aay@a{sv})", command_line_object, argument_list(arguments), platform_data()),
-      G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, INT_MAX, nullptr, &raw_error));
-  const std::unique_ptr<GError, ErrorFree> error(raw_error);
+      G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, INT_MAX, nullptr, error.out()),
+      &g_variant_unref);
   if (reply == nullptr) return std::nullopt;
   gint32 status = 0;
   g_variant_get(reply.get(), "(i)", &status);

@@ -20,8 +20,4 @@ namespace zenvaro::shell::gio {
 [[nodiscard]] std::optional<int> hand_to_running_instance(std::string_view app_id,
                                                           const std::vector<std::string>& arguments);
 
-// The object path GApplication exports for an application id: "/" and the id
-// with "." as "/" and "-" as "_".
-[[nodiscard]] std::string application_object_path(std::string_view app_id);
-
 }  // namespace zenvaro::shell::gio

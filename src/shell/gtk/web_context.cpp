@@ -1,6 +1,7 @@
 #include "shell/gtk/web_context.hpp"
 
 #include "config/config.hpp"
+#include "shell/gio/program_folder.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
 
@@ -12,17 +13,10 @@ std::string user_folder(const gchar* base, const std::string& app_id) {
   return path.get();
 }
 
-// The web-process module: beside the program while it runs from its build
-// folder, else where it is installed.
+// The web-process module.
 std::string web_extension_folder() {
-  const GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
-  if (program != nullptr) {
-    const GCharPtr folder(g_path_get_dirname(program.get()));
-    if (g_strcmp0(folder.get(), ZENVARO_BUILD_BIN_DIR) == 0) {
-      return ZENVARO_WEB_EXTENSION_BUILD_DIR;
-    }
-  }
-  return ZENVARO_WEB_EXTENSION_INSTALL_DIR;
+  return gio::executable_is_in(ZENVARO_BUILD_BIN_DIR) ? ZENVARO_WEB_EXTENSION_BUILD_DIR
+                                                      : ZENVARO_WEB_EXTENSION_INSTALL_DIR;
 }
 
 }  // namespace
