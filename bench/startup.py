@@ -14,11 +14,12 @@ measures:
   and the physical pages the tree maps, counted once (bench/tree_pages);
 - CPU: utime + stime of the tree (children it reaped included) over IDLE
   seconds that follow;
-- the program runs twice: signed out, and signed in with a refresh token in
-  the keyring (its alert poller waiting);
+- the program runs three ways: signed out, signed in with a refresh token in
+  the keyring (its alert poller waiting), and signed out writing its phase
+  trace (ZENVARO_TRACE), which the other two do not pay for;
 - for the signed-out program also: second launches with a deep link, from the
   spawn to their exit, and from the spawn to the running window's request of
-  the page; and the phase trace it writes with ZENVARO_TRACE."""
+  the page."""
 
 import argparse
 import os
@@ -41,6 +42,7 @@ TICKS = os.sysconf("SC_CLK_TCK")
 REPORT_PATH = "/bench/loaded"
 LOAD_TIMEOUT_S = 60
 DEEP_LINK_PATHS = ["/sets", "/about", "/cards/at-7"]
+SUBJECTS = ["program", "signed-in", "traced", "bare", "chromium"]
 
 # Runs on the home page: the load event's wall-clock time goes back to the
 # service in a request of its own. performance.timeOrigin + now() rides along
@@ -219,7 +221,7 @@ def run_once(subject, args, folder):
     name, command = subject
     environment = fresh_environment(folder)
     trace_path = os.path.join(folder, "trace")
-    if name == "program":
+    if name == "traced":
         environment["ZENVARO_TRACE"] = trace_path
     if name == "chromium":
         command = command + ["--user-data-dir=" + os.path.join(folder, "profile")]
@@ -248,8 +250,9 @@ def run_once(subject, args, folder):
         time.sleep(args.idle)
         after = cpu_ticks(sorted(set(pids) | set(process_tree(process.pid))))
         result["cpu"] = (after - before) / TICKS / args.idle * 100
-        if name == "program":
+        if name == "traced":
             result["trace"] = read_trace(trace_path, spawned_monotonic)
+        if name == "program":
             deep_links(command[0], environment, folder, result)
         return result
     finally:
@@ -315,7 +318,8 @@ def print_report(args, subjects, results):
         print("  spawn to the window's request (ms):      median %.0f, min %.0f, max %.0f" %
               (median(requests), min(requests), max(requests)))
 
-    print_trace("program phase trace", [run["trace"] for run in program if run.get("trace")])
+    traced = results.get("traced", [])
+    print_trace("program phase trace", [run["trace"] for run in traced if run.get("trace")])
     print_trace("second launch phase trace", [trace for run in program for trace in run.get("second_traces", [])])
 
 
@@ -341,6 +345,8 @@ def main():
     parser.add_argument("--settle", type=float, default=5)
     parser.add_argument("--idle", type=float, default=30)
     parser.add_argument("--no-warm-up", action="store_true")
+    parser.add_argument("--subjects", default=",".join(SUBJECTS),
+                        help="a comma-separated choice among " + ", ".join(SUBJECTS))
     args = parser.parse_args()
     if args.runs < 1 or args.settle < 0 or args.idle <= 0:
         parser.error("--runs must be at least 1, --settle not negative, --idle positive")
@@ -349,14 +355,20 @@ def main():
     if os.geteuid() != 0:
         parser.error("reading physical page numbers needs root")
 
+    chosen = args.subjects.split(",")
+    if not chosen or any(name not in SUBJECTS for name in chosen):
+        parser.error("--subjects takes names among " + ", ".join(SUBJECTS))
+
     url = ORIGIN + "/"
-    subjects = [
-        ("program", [args.program]),
-        ("signed-in", [args.program]),
-        ("bare", [args.bare, url]),
-        ("chromium", [args.chromium, "--no-sandbox", "--no-first-run", "--no-default-browser-check",
-                      "--window-size=1280,820", "--app=" + url]),
-    ]
+    commands = {
+        "program": [args.program],
+        "signed-in": [args.program],
+        "traced": [args.program],
+        "bare": [args.bare, url],
+        "chromium": [args.chromium, "--no-sandbox", "--no-first-run", "--no-default-browser-check",
+                     "--window-size=1280,820", "--app=" + url],
+    }
+    subjects = [(name, commands[name]) for name in SUBJECTS if name in chosen]
     serve_reporting_home_page()
     trust_ca_for_chromium()
     work = tempfile.mkdtemp(prefix="bench-")
