@@ -12,8 +12,10 @@ measures:
   back from the service's request log;
 - memory, SETTLE seconds after the load: the sum of PSS over the process tree
   and the physical pages the tree maps, counted once (bench/tree_pages);
-- CPU: utime + stime of the tree (children it reaped included) over IDLE
-  seconds that follow;
+- CPU: utime + stime of the tree (children it reaped included), in two
+  periods: from the memory sample to IDLE_FROM seconds after the spawn, where
+  the program's 20-second update check and first alert poll fall, and then
+  over IDLE seconds of plain idling;
 - the program runs three ways: signed out, signed in with a refresh token in
   the keyring (its alert poller waiting), and signed out writing its phase
   trace (ZENVARO_TRACE), which the other two do not pay for;
@@ -228,7 +230,7 @@ def run_once(subject, args, folder):
     subprocess.run(["secret-tool", "clear", *KEYRING_ENTRY], check=False)
     if name == "signed-in":
         # A stored sign-in: the alert poller starts with the window and
-        # makes its first poll 20 s later, inside the idle period.
+        # makes its first poll 20 s later, before the idle period.
         subprocess.run(["secret-tool", "store", "--label=Zenvaro bench", *KEYRING_ENTRY], check=True, text=True,
                        input=control("POST", "/tokens")["refresh_token"])
     control("DELETE", "/log")
@@ -246,10 +248,17 @@ def run_once(subject, args, folder):
         pids = process_tree(process.pid)
         result["pss"], result["distinct"] = tree_memory(args.tree_pages, pids)
         result["processes"] = len(pids)
+        sampled = time.time()
         before = cpu_ticks(pids)
+        time.sleep(max(0.0, spawned + args.idle_from - time.time()))
+        pids = sorted(set(pids) | set(process_tree(process.pid)))
+        settled = time.time()
+        at_idle = cpu_ticks(pids)
+        if settled - sampled >= 1:
+            result["cpu_checks"] = (at_idle - before) / TICKS / (settled - sampled) * 100
         time.sleep(args.idle)
         after = cpu_ticks(sorted(set(pids) | set(process_tree(process.pid))))
-        result["cpu"] = (after - before) / TICKS / args.idle * 100
+        result["cpu"] = (after - at_idle) / TICKS / args.idle * 100
         if name == "traced":
             result["trace"] = read_trace(trace_path, spawned_monotonic)
         if name == "program":
@@ -273,14 +282,16 @@ def cell(value, digits):
 def print_report(args, subjects, results):
     names = [name for name, _ in subjects]
     print("%d runs each, interleaved, fresh folders per run; %s; median (min)" % (args.runs, ORIGIN))
-    print("memory %g s after the load; idle CPU over the %g s after that" % (args.settle, args.idle))
+    print("memory %g s after the load; CPU from then to %g s after the spawn, then idle CPU over %g s"
+          % (args.settle, args.idle_from, args.idle))
     rows = [
         ("start-up: spawn to the page's load event (ms)", "startup", 0),
         ("  cross-check: spawn to GET / logged (ms)", "home_request", 0),
         ("memory: tree PSS (MiB)", "pss", 1),
         ("memory: distinct pages mapped (MiB)", "distinct", 1),
         ("processes in the tree", "processes", 0),
-        ("idle CPU, tree (% of one core)", "cpu", 2),
+        ("CPU until %g s, with the 20 s checks (%% of one core)" % args.idle_from, "cpu_checks", 2),
+        ("idle CPU over %g s, tree (%% of one core)" % args.idle, "cpu", 2),
     ]
     header = "%-48s" % "figure" + "".join("%20s" % name for name in names) + "".join(
         "%16s" % (name + "/bare") for name in names if name != "bare")
@@ -344,12 +355,14 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--settle", type=float, default=5)
     parser.add_argument("--idle", type=float, default=30)
+    parser.add_argument("--idle-from", type=float, default=25,
+                        help="seconds after the spawn when the idle period starts")
     parser.add_argument("--no-warm-up", action="store_true")
     parser.add_argument("--subjects", default=",".join(SUBJECTS),
                         help="a comma-separated choice among " + ", ".join(SUBJECTS))
     args = parser.parse_args()
-    if args.runs < 1 or args.settle < 0 or args.idle <= 0:
-        parser.error("--runs must be at least 1, --settle not negative, --idle positive")
+    if args.runs < 1 or args.settle < 0 or args.idle <= 0 or args.idle_from < 0:
+        parser.error("--runs must be at least 1, --settle and --idle-from not negative, --idle positive")
     if not CONTROL:
         parser.error("run inside scripts/sandbox with the development service")
     if os.geteuid() != 0:
@@ -393,8 +406,9 @@ def main():
                     time.sleep(1)
                 if recorded:
                     results[subject[0]].append(result)
-                print("run %d %-9s start-up %5.0f ms  PSS %6.1f MiB  distinct %6.1f MiB  CPU %5.2f %%%s" % (
-                    number, subject[0], result["startup"], result["pss"], result["distinct"], result["cpu"],
+                print("run %d %-9s start-up %5.0f ms  PSS %6.1f MiB  distinct %6.1f MiB  CPU %5.2f %%, idle %5.2f %%%s" % (
+                    number, subject[0], result["startup"], result["pss"], result["distinct"],
+                    result.get("cpu_checks", float("nan")), result["cpu"],
                     "" if recorded else "  (warm-up, not counted)"), file=sys.stderr, flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
