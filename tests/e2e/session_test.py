@@ -11,9 +11,12 @@ import json
 import os
 import shutil
 import signal
+import socket
+import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.parse
@@ -284,6 +287,114 @@ def client_proxy():
         check(result == {"record": {"status": "ok"}} and proxy.connects() == before, "the desktop's ignore list")
     finally:
         proxy.stop()
+
+
+class InterceptingProxy:
+    """A proxy that answers CONNECT itself and speaks TLS to the client with a
+    certificate of its own choosing, then serves a good answer to whatever
+    request arrives: a client that does not check the certificate succeeds."""
+
+    def __init__(self, cert, key):
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(cert, key)
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.handshakes = []
+        self.requests = []
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                connection.settimeout(10)
+                try:
+                    self.tunnel(connection)
+                except (OSError, ssl.SSLError) as error:
+                    self.handshakes.append("failed: %s" % error)
+
+    def tunnel(self, connection):
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = connection.recv(4096)
+            if not chunk:
+                return
+            head += chunk
+        connection.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+        with self.context.wrap_socket(connection, server_side=True) as tls:
+            self.handshakes.append("completed")
+            request = tls.recv(65536)
+            self.requests.append(request)
+            body = b'{"status":"ok"}'
+            tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+                        b"Connection: close\r\n\r\n%s" % (len(body), body))
+
+    def stop(self):
+        self.listener.close()
+        self.thread.join(timeout=5)
+
+
+def make_certificate(folder, name, subject_names, ca=None):
+    """A certificate for `subject_names`, signed by `ca` (cert, key) or by itself."""
+    key, cert = os.path.join(folder, name + ".key"), os.path.join(folder, name + ".pem")
+    names = ",".join("DNS:" + n for n in subject_names)
+    if ca is None:
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-noenc", "-days", "1", "-subj", "/CN=" + subject_names[0],
+                        "-addext", "subjectAltName=" + names, "-keyout", key, "-out", cert],
+                       check=True, capture_output=True)
+        return cert, key
+    request = os.path.join(folder, name + ".csr")
+    extensions = os.path.join(folder, name + ".ext")
+    with open(extensions, "w", encoding="utf-8") as out:
+        out.write("subjectAltName=%s\nbasicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n" % names)
+    subprocess.run(["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-noenc",
+                    "-subj", "/CN=" + subject_names[0], "-keyout", key, "-out", request],
+                   check=True, capture_output=True)
+    subprocess.run(["openssl", "x509", "-req", "-in", request, "-CA", ca[0], "-CAkey", ca[1], "-days", "1",
+                    "-set_serial", "0x%x" % int(time.time() * 1000), "-extfile", extensions, "-out", cert],
+                   check=True, capture_output=True)
+    return cert, key
+
+
+def client_refuses_untrusted_servers():
+    """Behind an intercepting proxy the client meets a certificate that is not
+    the service's: one no trusted authority signed, and one the trusted test
+    authority signed for another name. It refuses both before sending
+    anything; the same proxy with the service's own certificate is accepted,
+    so the proxy itself works."""
+    folder = tempfile.mkdtemp(prefix="zenvaro-mitm.", dir=os.environ["ZENVARO_SANDBOX"])
+    tls = os.path.join(os.environ["ZENVARO_SANDBOX"], "tls")
+    trusted_ca = (os.path.join(tls, "ca.pem"), os.path.join(tls, "ca.key"))
+    cases = [
+        ("self-signed for the service's name", make_certificate(folder, "self", [HOST]), False),
+        ("the trusted authority, another name", make_certificate(folder, "other", ["other.test"], trusted_ca), False),
+        ("the service's own certificate", (os.path.join(tls, "server.pem"), os.path.join(tls, "server.key")), True),
+    ]
+    try:
+        for what, (cert, key), accepted in cases:
+            proxy = InterceptingProxy(cert, key)
+            try:
+                result = drive_one("client", "get-json", "/health", "tok",
+                                   env=proxied_env(HTTPS_PROXY="http://127.0.0.1:%d" % proxy.port))
+            finally:
+                proxy.stop()
+            if accepted:
+                check(result == {"record": {"status": "ok"}}, "%s: accepted, got %s" % (what, result))
+                check(len(proxy.requests) == 1 and proxy.requests[0].startswith(b"GET /health "),
+                      "%s: the request went through the proxy: %s" % (what, proxy.requests))
+            else:
+                check(result.get("error") == "Unreachable", "%s: refused, got %s" % (what, result))
+                # The name is checked once the handshake is done: the
+                # connection may be up, but no byte of the request is sent.
+                check(not any(proxy.requests), "%s: nothing was sent over the connection (%s, %s)"
+                      % (what, proxy.handshakes, proxy.requests))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 # --- session --------------------------------------------------------------
