@@ -500,7 +500,8 @@ def phase_trace(start):
         first.setdefault(phase, stamp)
     in_order = ["process-start", "main", "session-opened", "gtk-ready", "bus-name-owned", "setup-started",
                 "window-shown", "web-process-up", "probe-sent", "probe-answered", "site-requested", "site-loaded"]
-    missing = [phase for phase in in_order + ["launcher-requested", "launcher-loaded"] if phase not in first]
+    missing = [phase for phase in in_order + ["launcher-requested", "launcher-loaded", "window-painted"]
+               if phase not in first]
     check(not missing, "phases missing from the trace: %s" % missing)
     stamps = [first[phase] for phase in in_order]
     # The process start is the kernel's, in 10 ms ticks.
@@ -508,6 +509,7 @@ def phase_trace(start):
           "phases in order: %s" % [(phase, first[phase]) for phase in in_order])
     check(first["launcher-requested"] <= first["probe-sent"] <= first["site-requested"],
           "the launcher loads before it probes, and probes before the site loads")
+    check(first["window-shown"] <= first["window-painted"], "the window paints once shown")
     check(page_requests("/"), "the home page was requested")
 
     # A second launch hands over before the window's libraries load: the

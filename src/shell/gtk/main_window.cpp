@@ -54,6 +54,7 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, c
   webkit_web_view_load_uri(web_view_, options.first_page.c_str());
   trace::phase("web-process-launched");
   if (options.visible) {
+    trace_window_painted(window_);
     gtk_widget_show(window_);
     trace::phase("window-shown");
   }

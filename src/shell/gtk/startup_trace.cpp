@@ -107,7 +107,23 @@ void uri_changed_cb(WebKitWebView* web_view, GParamSpec*, gpointer data) {
 
 void free_text(gpointer data) { delete static_cast<std::string*>(data); }
 
+// Once: the window's first frame, its ground colour before any page.
+gboolean window_drawn_cb(GtkWidget* window, cairo_t*, gpointer data) {
+  trace::phase("window-painted");
+  g_signal_handler_disconnect(window, *static_cast<gulong*>(data));
+  return FALSE;
+}
+
+void free_handler_id(gpointer data, GClosure*) { delete static_cast<gulong*>(data); }
+
 }  // namespace
+
+void trace_window_painted(GtkWidget* window) {
+  if (!trace::enabled()) return;
+  auto* handler = new gulong;
+  *handler = g_signal_connect_data(window, "draw", to_gcallback(&window_drawn_cb), handler, &free_handler_id,
+                                   G_CONNECT_AFTER);
+}
 
 void trace_start_up(WebKitWebView* web_view) {
   if (!trace::enabled()) return;
