@@ -3,9 +3,9 @@
 window and Debian's chromium in app mode, all opening the development
 service's https origin. Runs inside scripts/sandbox (scripts/bench starts it).
 
-Each subject is started RUNS times, interleaved, each run with fresh cache,
-data and configuration folders (chromium also with a fresh profile). A run
-measures:
+Each subject is started RUNS times, interleaved (each round in an order
+turned by one from the last), each run with fresh cache, data and
+configuration folders (chromium also with a fresh profile). A run measures:
 - start-up: from the spawn to the load event of the home page, as the page
   itself reports it: the service serves its home page with a script that, on
   the load event, requests /bench/loaded?d=<Date.now()>; that request is read
@@ -393,7 +393,9 @@ def main():
     rounds += [(number, True) for number in range(1, args.runs + 1)]
     try:
         for number, recorded in rounds:
-            for subject in subjects:
+            # Each round starts one subject further on, so that none always
+            # follows the same one (chromium leaves the machine busier).
+            for subject in subjects[number % len(subjects):] + subjects[:number % len(subjects)]:
                 folder = os.path.join(work, "%s-%d" % (subject[0], number))
                 os.makedirs(folder)
                 try:
