@@ -89,14 +89,19 @@ class Poller:
 
     def stop(self):
         if self.process.poll() is None:
-            self.process.stdin.write("quit\n")
-            self.process.stdin.flush()
+            try:
+                # Unbuffered: nothing is left to flush if the pipe is gone.
+                os.write(self.process.stdin.fileno(), b"quit\n")
+            except BrokenPipeError:
+                pass  # the driver ended on its own meanwhile, as it does when the poller ends
             try:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
                 raise Failure("the driver did not end on quit")
+        check(self.process.returncode == 0, "the driver ended with status %d: %s"
+              % (self.process.returncode, self.process.stderr.read()))
 
 
 def with_poller(scenario, seen=None):
