@@ -369,7 +369,7 @@ def main():
         parser.error("reading physical page numbers needs root")
 
     chosen = args.subjects.split(",")
-    if not chosen or any(name not in SUBJECTS for name in chosen):
+    if any(name not in SUBJECTS for name in chosen):
         parser.error("--subjects takes names among " + ", ".join(SUBJECTS))
 
     url = ORIGIN + "/"

@@ -334,6 +334,8 @@ class InterceptingProxy:
                         b"Connection: close\r\n\r\n%s" % (len(body), body))
 
     def stop(self):
+        # Closing alone does not wake the thread's accept(); shutting down does.
+        self.listener.shutdown(socket.SHUT_RDWR)
         self.listener.close()
         self.thread.join(timeout=5)
 
