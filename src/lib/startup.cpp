@@ -22,6 +22,12 @@
 
 namespace zenvaro::lib {
 
+namespace {
+
+constexpr const char* http_client_failure = "HTTP client";
+
+}  // namespace
+
 std::string first_page_address(app::AppState& state) {
   const auto links = state.current_deep_links.with([](const std::vector<std::string>& l) { return l; });
   const auto target = app::first_deep_link_target(links);
@@ -53,12 +59,11 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
   const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   async::Runtime runtime;
   app::AppState state(shell, runtime.executor(), self_check);
-  if (!curl_ready || !open_session(state, runtime)) {
-    std::fprintf(stderr, "Zenvaro failed to start: HTTP client\n");
+  if (!curl_ready) {
+    std::fprintf(stderr, "Zenvaro failed to start: %s\n", http_client_failure);
     std::fflush(nullptr);
     std::_Exit(1);
   }
-  trace::phase("session-opened");
   updates::install_update_actions(
       state, std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.blocking_executor())));
   if (self_check) {
@@ -77,8 +82,15 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
   options.app_id = std::string(config::app_id);
   options.single_instance = self_check == nullptr;
   options.arguments = arguments;
+  options.main_window_page = first_page_address(state);
   shell::ApplicationCallbacks callbacks;
-  callbacks.setup = [&state] { return setup(state); };
+  callbacks.setup = [&state, &runtime]() -> std::optional<std::string> {
+    // Only the setup step needs the stored sign-in (for the menu): it is read
+    // while the web process, which the shell starts first, comes up.
+    if (!open_session(state, runtime)) return http_client_failure;
+    trace::phase("session-opened");
+    return setup(state);
+  };
   callbacks.second_instance = [&state](const std::vector<std::string>& args, const std::string&) {
     app::handle_second_instance(state, args);
   };

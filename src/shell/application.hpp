@@ -16,6 +16,10 @@ struct ApplicationOptions {
   // and exits. Off in self-check mode, where runs are independent.
   bool single_instance = true;
   std::vector<std::string> arguments;  // program name first
+  // The first page the main window will open. The shell may start loading it
+  // before the application is registered and the window is built, so that
+  // the web content's process comes up meanwhile; empty starts nothing early.
+  std::string main_window_page;
 };
 
 struct ApplicationCallbacks {

@@ -498,8 +498,10 @@ def phase_trace(start):
     first = {}
     for stamp, phase in read_phases(first_trace):
         first.setdefault(phase, stamp)
-    in_order = ["process-start", "main", "session-opened", "gtk-ready", "bus-name-owned", "setup-started",
-                "window-shown", "web-process-up", "probe-sent", "probe-answered", "site-requested", "site-loaded"]
+    # The web process starts before the application registers on the bus.
+    in_order = ["process-start", "main", "gtk-ready", "web-process-launched", "bus-name-owned", "session-opened",
+                "setup-started", "window-shown", "web-process-up", "probe-sent", "probe-answered", "site-requested",
+                "site-loaded"]
     missing = [phase for phase in in_order + ["launcher-requested", "launcher-loaded", "window-painted"]
                if phase not in first]
     check(not missing, "phases missing from the trace: %s" % missing)

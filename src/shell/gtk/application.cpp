@@ -60,6 +60,9 @@ RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks 
     return RunResult{1, "cannot open the display"};
   }
   trace::phase("gtk-ready");
+  // The web process takes longer to come up than all the rest of start-up:
+  // it starts first, and the rest is done while it does.
+  if (!options_.main_window_page.empty()) start_main_window_page(options_.main_window_page);
   ErrorSlot error;
   if (!g_application_register(application_.get(), nullptr, error.out())) {
     const GErrorPtr failure = error.take();

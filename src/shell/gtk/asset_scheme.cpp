@@ -26,6 +26,11 @@ std::optional<app::LauncherAsset> asset_for(const char* address) {
   return app::find_launcher_asset(parsed->pathname());
 }
 
+const std::string& preconnect_link() {
+  static const std::string link = "<" + config::service_origin() + ">; rel=preconnect";
+  return link;
+}
+
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view bytes,
              std::string_view mime_type, bool with_policy) {
   // The bytes live for the whole program, so the stream need not copy them.
@@ -40,6 +45,11 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   if (with_policy) {
     soup_message_headers_append(headers, "Content-Security-Policy", app::launcher_content_security_policy().c_str());
+  }
+  if (mime_type.starts_with("text/html")) {
+    // The launcher's probe is the service's first request: its connection
+    // is opened while the page's own files load.
+    soup_message_headers_append(headers, "Link", preconnect_link().c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());

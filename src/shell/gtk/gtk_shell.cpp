@@ -7,7 +7,9 @@
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/open_external.hpp"
 #include "shell/gtk/page_queries.hpp"
+#include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/web_context.hpp"
+#include "shell/gtk/web_view.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/gtk/window_placement.hpp"
 #include "support/trace/phase_trace.hpp"
@@ -44,6 +46,20 @@ WebKitWebContext* GtkShell::web_context() {
   return web_context_.get();
 }
 
+void GtkShell::start_main_window_page(const std::string& address) {
+  started_view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(make_web_view(web_context()))));
+  trace::phase("web-view-made");
+  trace_start_up(started_view_.get());
+  start_first_load(started_view_.get(), address);
+  started_page_ = address;
+}
+
+GObjectPtr<WebKitWebView> GtkShell::take_started_view(const WindowOptions& options) {
+  GObjectPtr<WebKitWebView> view = std::move(started_view_);
+  if (options.label != main_window_label || options.first_page != started_page_) view.reset();
+  return view;
+}
+
 std::optional<std::string> GtkShell::create_window(const WindowOptions& options, WindowHooks hooks) {
   if (application_ == nullptr) {
     return "the application is not running";
@@ -70,7 +86,8 @@ std::optional<std::string> GtkShell::create_window(const WindowOptions& options,
   events.closing = [this, label] { window_closing(label); };
   events.destroyed = [this, label] { window_destroyed(label); };
   windows_[label] = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), web_context(), options,
-                                                 std::move(hooks), std::move(events), placement);
+                                                 std::move(hooks), std::move(events), placement,
+                                                 take_started_view(options));
   if (!icon_set_) {
     set_default_window_icon_when_idle(options_.app_id);
     icon_set_ = true;

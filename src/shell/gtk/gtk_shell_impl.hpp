@@ -67,6 +67,12 @@ class GtkShell final : public Shell {
   [[nodiscard]] MainWindow* find(const std::string& label) const;
   [[nodiscard]] std::filesystem::path window_state_path() const;
   [[nodiscard]] WebKitWebContext* web_context();
+  // Starts loading the main window's first page in a web view of its own,
+  // which the main window takes when it is built.
+  void start_main_window_page(const std::string& address);
+  // That view, when `options` are the main window's on the same page;
+  // otherwise none, and a view loading some other page is dropped.
+  [[nodiscard]] GObjectPtr<WebKitWebView> take_started_view(const WindowOptions& options);
   // Records the placement of every open window that remembers it, then writes the file.
   void save_window_states();
   void window_closing(const std::string& label);
@@ -80,6 +86,8 @@ class GtkShell final : public Shell {
   ApplicationCallbacks callbacks_;
   GObjectPtr<GApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;
+  GObjectPtr<WebKitWebView> started_view_;
+  std::string started_page_;
   std::map<std::string, std::unique_ptr<MainWindow>, std::less<>> windows_;
   std::optional<WindowStates> window_states_;
   bool set_up_ = false;

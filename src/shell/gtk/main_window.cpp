@@ -26,7 +26,7 @@ void paint_ground(GtkWidget* window, std::uint32_t rgb) {
 
 MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, const WindowOptions& options,
                        WindowHooks hooks, MainWindowEvents events,
-                       const std::optional<WindowStateRecord>& placement)
+                       const std::optional<WindowStateRecord>& placement, GObjectPtr<WebKitWebView> loading)
     : application_(application),
       hooks_(std::move(hooks)),
       events_(std::move(events)),
@@ -37,8 +37,10 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, c
   paint_ground(window_, options.background_rgb);
   GObjectPtr<GtkAccelGroup> accelerators(gtk_accel_group_new());
   gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators.get());
-  web_view_ = make_web_view(context, options.background_rgb);
-  trace::phase("web-view-made");
+  const bool started = loading != nullptr;
+  web_view_ = started ? loading.get() : make_web_view(context);
+  set_ground(web_view_, options.background_rgb);
+  if (!started) trace::phase("web-view-made");
   build_layout(options, accelerators.get());
   place(options, placement);
   tracker_ = std::make_unique<PlacementTracker>(GTK_WINDOW(window_));
@@ -47,12 +49,11 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, c
   connect_signal(window_, "destroy", &destroy_cb, this);
   connect_signal(window_, "focus-in-event", &focus_in_event_cb, this);
   // Its handlers go first: the window's own stop the web process's message.
-  trace_start_up(web_view_);
+  if (!started) trace_start_up(web_view_);
+  // A view that is loading already has seen nothing yet: its signals come
+  // from the event loop, which has not run since its load began.
   attach_hooks(web_view_, &hooks_);
-  // Starting the first load launches the web process; WebKit sets up the
-  // display's EGL for it on this thread first.
-  webkit_web_view_load_uri(web_view_, options.first_page.c_str());
-  trace::phase("web-process-launched");
+  if (!started) start_first_load(web_view_, options.first_page);
   if (options.visible) {
     trace_window_painted(window_);
     gtk_widget_show(window_);

@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/gtk/compat.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/window_placement.hpp"
 #include "shell/gtk/window_state.hpp"
@@ -29,9 +30,13 @@ struct MainWindowEvents {
 
 class MainWindow {
  public:
-  // `placement` (a remembered record) replaces the size and position of `options`.
+  // `placement` (a remembered record) replaces the size and position of
+  // `options`. `loading`, when given, is a web view on `context` that is
+  // already loading the first page, with the start-up trace attached; the
+  // window takes it in place of a new one.
   MainWindow(GtkApplication* application, WebKitWebContext* context, const WindowOptions& options,
-             WindowHooks hooks, MainWindowEvents events, const std::optional<WindowStateRecord>& placement);
+             WindowHooks hooks, MainWindowEvents events, const std::optional<WindowStateRecord>& placement,
+             GObjectPtr<WebKitWebView> loading = {});
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/gtk/compat.hpp"
+#include "support/trace/phase_trace.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -263,7 +264,7 @@ gboolean context_menu_cb(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 
 }  // namespace
 
-WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background_rgb) {
+WebKitWebView* make_web_view(WebKitWebContext* context) {
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -275,11 +276,19 @@ WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background
   // and takes far less memory than bringing up GL, most of all where GL
   // itself runs in software.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  connect_signal(web_view, "context-menu", &context_menu_cb, nullptr);
+  return web_view;
+}
+
+void start_first_load(WebKitWebView* web_view, const std::string& address) {
+  webkit_web_view_load_uri(web_view, address.c_str());
+  trace::phase("web-process-launched");
+}
+
+void set_ground(WebKitWebView* web_view, std::uint32_t background_rgb) {
   const GdkRGBA ground{((background_rgb >> 16) & 0xff) / 255.0, ((background_rgb >> 8) & 0xff) / 255.0,
                        (background_rgb & 0xff) / 255.0, 1.0};
   webkit_web_view_set_background_color(web_view, &ground);
-  connect_signal(web_view, "context-menu", &context_menu_cb, nullptr);
-  return web_view;
 }
 
 namespace {

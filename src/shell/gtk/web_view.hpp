@@ -6,6 +6,7 @@
 // is handed to the downloads.
 
 #include <cstdint>
+#include <string>
 
 #include <webkit2/webkit2.h>
 
@@ -16,8 +17,15 @@ namespace zenvaro::shell::gtk {
 // Sent by the web-process module once it watches a page: the web process is up.
 inline constexpr char guard_ready_message[] = "top-level-guard-ready";
 
-// A new (floating) web view on `context` whose ground is `background_rgb`.
-[[nodiscard]] WebKitWebView* make_web_view(WebKitWebContext* context, std::uint32_t background_rgb);
+// A new (floating) web view on `context`.
+[[nodiscard]] WebKitWebView* make_web_view(WebKitWebContext* context);
+
+// Starts the view's first load, which launches the web process. WebKit
+// sets up the display's EGL for it on this thread first.
+void start_first_load(WebKitWebView* web_view, const std::string& address);
+
+// What shows where the page has not painted.
+void set_ground(WebKitWebView* web_view, std::uint32_t background_rgb);
 
 // Calls `hooks` from the web view's signals until detach_hooks; `hooks` must
 // outlive that.
