@@ -4,7 +4,7 @@ window and Debian's chromium in app mode, all opening the development
 service's https origin. Runs inside scripts/sandbox (scripts/bench starts it).
 
 Each subject is started RUNS times, interleaved (each round in an order
-turned by one from the last), each run with fresh cache, data and
+turned by one from the last, chromium last, see round_order), each run with fresh cache, data and
 configuration folders (chromium also with a fresh profile). A run measures:
 - start-up: from the spawn to the load event of the home page, as the page
   itself reports it: the service serves its home page with a script that, on
@@ -52,6 +52,19 @@ SUBJECTS = ["program", "signed-in", "traced", "bare", "chromium"]
 REPORT_SCRIPT = ("<script>addEventListener('load',function(){var d=Date.now();"
                  "var t=performance.timeOrigin+performance.now();"
                  "fetch('%s?d='+d+'&t='+t,{cache:'no-store'});});</script>" % REPORT_PATH)
+
+
+# The machine stays busy for a while after chromium ends: the run that
+# follows it is slower, whichever subject it is.
+CHROMIUM_PAUSE_S = 5
+
+
+def round_order(subjects, number):
+    """Chromium last, after the WebKit subjects turned by `number`: the one
+    that first follows chromium's pause changes from round to round."""
+    webkit = [subject for subject in subjects if subject[0] != "chromium"]
+    turn = number % len(webkit) if webkit else 0
+    return webkit[turn:] + webkit[:turn] + [subject for subject in subjects if subject[0] == "chromium"]
 
 
 class BenchError(Exception):
@@ -393,9 +406,7 @@ def main():
     rounds += [(number, True) for number in range(1, args.runs + 1)]
     try:
         for number, recorded in rounds:
-            # Each round starts one subject further on, so that none always
-            # follows the same one (chromium leaves the machine busier).
-            for subject in subjects[number % len(subjects):] + subjects[:number % len(subjects)]:
+            for subject in round_order(subjects, number):
                 folder = os.path.join(work, "%s-%d" % (subject[0], number))
                 os.makedirs(folder)
                 try:
@@ -405,7 +416,7 @@ def main():
                     print("run %d: %s" % (number, error), file=sys.stderr)
                     continue
                 finally:
-                    time.sleep(1)
+                    time.sleep(CHROMIUM_PAUSE_S if subject[0] == "chromium" else 1)
                 if recorded:
                     results[subject[0]].append(result)
                 print("run %d %-9s start-up %5.0f ms  PSS %6.1f MiB  distinct %6.1f MiB  CPU %5.2f %%, idle %5.2f %%%s" % (

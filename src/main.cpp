@@ -34,11 +34,11 @@ std::string program_module_path() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The window draws its pages on the CPU. Without WebKit's DMA-BUF renderer
-  // such pages reach the window as plain images: no GL display is set up
-  // before the web process is started, and the web process comes up without
-  // one, about a tenth sooner. Set before any thread runs, as the environment
-  // must be; a value the user chose stands.
+  // The window draws its pages on the CPU (see the web view's settings), so
+  // WebKit's DMA-BUF renderer, which hands pages to the window through GL,
+  // brings nothing; without it the web process is ready about 100 ms sooner.
+  // Set before any thread runs, as changes to the environment must be; a
+  // value the user chose stands.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // Self-check runs stand alone; every other launch goes to a running
   // instance when there is one.

@@ -19,7 +19,6 @@ inline constexpr std::string_view deep_link_scheme = "zenvaro";
 // Prefix by which a user agent is recognised as already carrying our token.
 inline constexpr std::string_view user_agent_marker = "ZenvaroWindows/";
 inline constexpr std::string_view window_state_file = ".window-state.json";
-inline constexpr std::string_view update_pubkey = build::update_pubkey;
 // "nsis", "msi", or empty when this copy's packaging is unknown.
 inline constexpr std::string_view packaging_kind = build::packaging_kind;
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/update_key.hpp"
+
 namespace zenvaro::config {
 namespace {
 

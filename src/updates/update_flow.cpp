@@ -7,6 +7,7 @@
 
 #include "app/main_thread.hpp"
 #include "config/config.hpp"
+#include "config/update_key.hpp"
 #include "support/async/run_blocking.hpp"
 #include "support/async/runtime.hpp"
 #include "updates/installer.hpp"
