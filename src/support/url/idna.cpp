@@ -283,6 +283,15 @@ std::optional<std::string> to_ascii(std::string_view domain) {
   if (!fits_bidi_rule(result)) {
     return std::nullopt;
   }
+  // A label that maps to an A-label ("\u200Bxn--a" drops the zero-width
+  // space) is checked as that A-label would be. libidn2 passes it on as it
+  // is, so the ASCII result goes through the checks of ASCII input.
+  if (!ascii && has_ace_label(result)) {
+    const auto again = to_ascii(result);
+    if (!again || *again != result) {
+      return std::nullopt;
+    }
+  }
   return result;
 }
 

@@ -180,6 +180,10 @@ TEST(UrlParse, InternationalDomains) {
            {"https://ba\xD0\x8F\xD0\x9Cp-/", "xn--bap--w5d3s", "trailing hyphen"},
            {"https://xn--bap--w5d3s/", "xn--bap--w5d3s", "its A-label"},
            {"https://\xC2\xAD/", nullptr, "empty after mapping"},
+           // Labels that map to A-labels are checked as those A-labels.
+           {"https:\xE2\x80\x8Bxn----apt", nullptr, "an ignored code point before an invalid A-label"},
+           {"https://\xE2\x80\x8Bxn--a.example/", nullptr, "an ignored code point before invalid Punycode"},
+           {"https://\xEF\xBD\x98\xEF\xBD\x8E--n3h.example/", "xn--n3h.example", "full-width xn-- before a valid one"},
            {"https://\xFF.example/", nullptr, "invalid UTF-8"},
            // Bidi is not checked by the relaxed lookup, so RTL there is refused.
            {"https://\xD9\x8A\xE2\x98\x83\xD9\x8A.example/", nullptr, "RTL label with a symbol"},
