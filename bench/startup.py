@@ -4,8 +4,9 @@ window and Debian's chromium in app mode, all opening the development
 service's https origin. Runs inside scripts/sandbox (scripts/bench starts it).
 
 Each subject is started RUNS times, interleaved (each round in an order
-turned by one from the last, chromium last, see round_order), each run with fresh cache, data and
-configuration folders (chromium also with a fresh profile). A run measures:
+turned by one from the last, chromium last, see round_order), each run
+with fresh cache, data and configuration folders (chromium also with a
+fresh profile). A run measures:
 - start-up: from the spawn to the load event of the home page, as the page
   itself reports it: the service serves its home page with a script that, on
   the load event, requests /bench/loaded?d=<Date.now()>; that request is read
