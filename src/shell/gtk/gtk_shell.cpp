@@ -46,18 +46,25 @@ WebKitWebContext* GtkShell::web_context() {
   return web_context_.get();
 }
 
-void GtkShell::start_main_window_page(const std::string& address) {
-  started_view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(make_web_view(web_context()))));
+GObjectPtr<WebKitWebView> GtkShell::start_page(const std::string& address) {
+  GObjectPtr<WebKitWebView> view(WEBKIT_WEB_VIEW(g_object_ref_sink(make_web_view(web_context()))));
   trace::phase("web-view-made");
-  trace_start_up(started_view_.get());
-  start_first_load(started_view_.get(), address);
+  trace_start_up(view.get());
+  start_first_load(view.get(), address);
+  return view;
+}
+
+void GtkShell::start_main_window_page(const std::string& address) {
+  started_view_ = start_page(address);
   started_page_ = address;
 }
 
-GObjectPtr<WebKitWebView> GtkShell::take_started_view(const WindowOptions& options) {
-  GObjectPtr<WebKitWebView> view = std::move(started_view_);
-  if (options.label != main_window_label || options.first_page != started_page_) view.reset();
-  return view;
+GObjectPtr<WebKitWebView> GtkShell::loading_view(const WindowOptions& options) {
+  GObjectPtr<WebKitWebView> started = std::move(started_view_);
+  if (started != nullptr && options.label == main_window_label && options.first_page == started_page_) {
+    return started;
+  }
+  return start_page(options.first_page);
 }
 
 std::optional<std::string> GtkShell::create_window(const WindowOptions& options, WindowHooks hooks) {
@@ -85,9 +92,8 @@ std::optional<std::string> GtkShell::create_window(const WindowOptions& options,
   };
   events.closing = [this, label] { window_closing(label); };
   events.destroyed = [this, label] { window_destroyed(label); };
-  windows_[label] = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), web_context(), options,
-                                                 std::move(hooks), std::move(events), placement,
-                                                 take_started_view(options));
+  windows_[label] = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), loading_view(options),
+                                                 options, std::move(hooks), std::move(events), placement);
   if (!icon_set_) {
     set_default_window_icon_when_idle(options_.app_id);
     icon_set_ = true;

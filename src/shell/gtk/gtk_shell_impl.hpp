@@ -67,12 +67,16 @@ class GtkShell final : public Shell {
   [[nodiscard]] MainWindow* find(const std::string& label) const;
   [[nodiscard]] std::filesystem::path window_state_path() const;
   [[nodiscard]] WebKitWebContext* web_context();
-  // Starts loading the main window's first page in a web view of its own,
-  // which the main window takes when it is built.
+  // A new web view on the shell's context, already loading `address`, with
+  // the start-up trace attached.
+  [[nodiscard]] GObjectPtr<WebKitWebView> start_page(const std::string& address);
+  // Starts loading the main window's first page before the window exists;
+  // the main window takes that view when it is built.
   void start_main_window_page(const std::string& address);
-  // That view, when `options` are the main window's on the same page;
-  // otherwise none, and a view loading some other page is dropped.
-  [[nodiscard]] GObjectPtr<WebKitWebView> take_started_view(const WindowOptions& options);
+  // The view that a window of `options` shows: the one started early when
+  // `options` are the main window's on the same page, else a new one. An
+  // early view that is not taken is dropped.
+  [[nodiscard]] GObjectPtr<WebKitWebView> loading_view(const WindowOptions& options);
   // Records the placement of every open window that remembers it, then writes the file.
   void save_window_states();
   void window_closing(const std::string& label);

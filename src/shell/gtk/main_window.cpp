@@ -24,23 +24,21 @@ void paint_ground(GtkWidget* window, std::uint32_t rgb) {
 
 }  // namespace
 
-MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, const WindowOptions& options,
+MainWindow::MainWindow(GtkApplication* application, GObjectPtr<WebKitWebView> page, const WindowOptions& options,
                        WindowHooks hooks, MainWindowEvents events,
-                       const std::optional<WindowStateRecord>& placement, GObjectPtr<WebKitWebView> loading)
+                       const std::optional<WindowStateRecord>& placement)
     : application_(application),
       hooks_(std::move(hooks)),
       events_(std::move(events)),
       remember_placement_(options.remember_placement),
-      window_(gtk_application_window_new(application)) {
+      window_(gtk_application_window_new(application)),
+      web_view_(page.get()) {
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
   gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
   paint_ground(window_, options.background_rgb);
   GObjectPtr<GtkAccelGroup> accelerators(gtk_accel_group_new());
   gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators.get());
-  const bool started = loading != nullptr;
-  web_view_ = started ? loading.get() : make_web_view(context);
   set_ground(web_view_, options.background_rgb);
-  if (!started) trace::phase("web-view-made");
   build_layout(options, accelerators.get());
   place(options, placement);
   tracker_ = std::make_unique<PlacementTracker>(GTK_WINDOW(window_));
@@ -48,12 +46,9 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context, c
   connect_signal(window_, "delete-event", &delete_event_cb, this);
   connect_signal(window_, "destroy", &destroy_cb, this);
   connect_signal(window_, "focus-in-event", &focus_in_event_cb, this);
-  // Its handlers go first: the window's own stop the web process's message.
-  if (!started) trace_start_up(web_view_);
-  // A view that is loading already has seen nothing yet: its signals come
-  // from the event loop, which has not run since its load began.
+  // The view has seen nothing of its load yet: its signals come from the
+  // event loop, which has not run since the load began.
   attach_hooks(web_view_, &hooks_);
-  if (!started) start_first_load(web_view_, options.first_page);
   if (options.visible) {
     trace_window_painted(window_);
     gtk_widget_show(window_);

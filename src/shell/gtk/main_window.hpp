@@ -30,13 +30,11 @@ struct MainWindowEvents {
 
 class MainWindow {
  public:
-  // `placement` (a remembered record) replaces the size and position of
-  // `options`. `loading`, when given, is a web view on `context` that is
-  // already loading the first page, with the start-up trace attached; the
-  // window takes it in place of a new one.
-  MainWindow(GtkApplication* application, WebKitWebContext* context, const WindowOptions& options,
-             WindowHooks hooks, MainWindowEvents events, const std::optional<WindowStateRecord>& placement,
-             GObjectPtr<WebKitWebView> loading = {});
+  // `page` is the web view the window shows, already loading its first
+  // page. `placement` (a remembered record) replaces the size and position
+  // of `options`.
+  MainWindow(GtkApplication* application, GObjectPtr<WebKitWebView> page, const WindowOptions& options,
+             WindowHooks hooks, MainWindowEvents events, const std::optional<WindowStateRecord>& placement);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow();
