@@ -328,6 +328,7 @@ def print_report(args, subjects, results):
                 ratio = medians[name] / medians["bare"]
             line += "%16s" % cell(ratio, 2)
         print(line)
+    print_paired_startup(names, results)
     skew = [run["clock_skew"] for name in names for run in results[name]]
     if skew:
         print("Date.now() against performance.timeOrigin + now() on the pages: at most %.1f ms apart" % max(skew))
@@ -346,6 +347,25 @@ def print_report(args, subjects, results):
     traced = results.get("traced", [])
     print_trace("program phase trace", [run["trace"] for run in traced if run.get("trace")])
     print_trace("second launch phase trace", [trace for run in program for trace in run.get("second_traces", [])])
+
+
+def print_paired_startup(names, results):
+    """Each start-up against the bare window's in the same round: the
+    machine's speed drifts over a run by more than the subjects differ, and
+    runs a minute apart see nearly the same machine."""
+    bare = {run["round"]: run["startup"] for run in results.get("bare", [])}
+    lines = []
+    for name in names:
+        if name == "bare":
+            continue
+        ratios = sorted(run["startup"] / bare[run["round"]] for run in results[name] if run["round"] in bare)
+        if len(ratios) >= 2:
+            low, _, high = statistics.quantiles(ratios, n=4, method="inclusive")
+            lines.append("  %-10s median %.2f, quartiles %.2f to %.2f, range %.2f to %.2f (%d rounds)"
+                         % (name, median(ratios), low, high, ratios[0], ratios[-1], len(ratios)))
+    if lines:
+        print("start-up against the bare window's run of the same round:")
+        print("\n".join(lines))
 
 
 def print_trace(title, traces):
@@ -419,6 +439,7 @@ def main():
                 finally:
                     time.sleep(CHROMIUM_PAUSE_S if subject[0] == "chromium" else 1)
                 if recorded:
+                    result["round"] = number
                     results[subject[0]].append(result)
                 print("run %d %-9s start-up %5.0f ms  PSS %6.1f MiB  distinct %6.1f MiB  CPU %5.2f %%, idle %5.2f %%%s" % (
                     number, subject[0], result["startup"], result["pss"], result["distinct"],
