@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-#include <glib.h>
+#include <gio/gio.h>
 
 #include <cstdio>
 #include <string>
@@ -14,6 +14,7 @@
 #include "lib/run_mode.hpp"
 #include "shell/gio/program_folder.hpp"
 #include "shell/gio/running_instance.hpp"
+#include "shell/gtk/compat.hpp"
 #include "support/trace/phase_trace.hpp"
 
 namespace {
@@ -41,12 +42,18 @@ int main(int argc, char** argv) {
   // value the user chose stands.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // Self-check runs stand alone; every other launch goes to a running
-  // instance when there is one.
+  // instance when there is one. The session bus stays connected for the
+  // whole run: the application's registration then takes this connection
+  // rather than opening another.
+  zenvaro::shell::gtk::GObjectPtr<GDBusConnection> bus;
   if (zenvaro::lib::self_check_request() == nullptr) {
-    if (const auto status = zenvaro::shell::gio::hand_to_running_instance(
-            zenvaro::config::app_id, std::vector<std::string>(argv, argv + argc))) {
-      zenvaro::trace::phase("handed-over");
-      return *status;
+    bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (bus != nullptr) {
+      if (const auto status = zenvaro::shell::gio::hand_to_running_instance(
+              bus.get(), zenvaro::config::app_id, std::vector<std::string>(argv, argv + argc))) {
+        zenvaro::trace::phase("handed-over");
+        return *status;
+      }
     }
   }
   void* program = ::dlopen(program_module_path().c_str(), RTLD_LAZY | RTLD_LOCAL);

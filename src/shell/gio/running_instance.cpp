@@ -13,7 +13,6 @@ namespace {
 
 using gtk::ErrorSlot;
 using gtk::GCharPtr;
-using gtk::GObjectPtr;
 using VariantPtr = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
 
 // Where the running instance could send text for this command line. The
@@ -57,17 +56,16 @@ std::string application_object_path(std::string_view app_id) {
 
 }  // namespace
 
-std::optional<int> hand_to_running_instance(std::string_view app_id, const std::vector<std::string>& arguments) {
+std::optional<int> hand_to_running_instance(GDBusConnection* bus, std::string_view app_id,
+                                            const std::vector<std::string>& arguments) {
   const std::string name(app_id);
   if (!g_dbus_is_name(name.c_str())) return std::nullopt;
-  const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (bus == nullptr) return std::nullopt;
   // Without auto-start the bus answers at once when nobody owns the name.
   // The wait is as long as GApplication's own: the instance answers once its
   // handler has run.
   ErrorSlot error;
   const VariantPtr reply(g_dbus_connection_call_sync(
-      bus.get(), name.c_str(), application_object_path(app_id).c_str(), "org.gtk.Application", "CommandLine",
+      bus, name.c_str(), application_object_path(app_id).c_str(), "org.gtk.Application", "CommandLine",
       g_variant_new("(o@aay@a{sv})", command_line_object, argument_list(arguments), platform_data()),
       G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, INT_MAX, nullptr, error.out()),
       &g_variant_unref);

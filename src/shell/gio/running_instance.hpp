@@ -5,6 +5,8 @@
 // way GApplication forwards a command line, before any GTK or WebKit code
 // is loaded into this process.
 
+#include <gio/gio.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,12 +14,12 @@
 
 namespace zenvaro::shell::gio {
 
-// Hands `arguments` (program name first) and the working directory to the
-// running instance registered as `app_id`, waits for it to take them and
-// answers its exit status. Nothing when no instance answers: no session bus,
-// nobody owns the name, or the call failed; the caller then starts in full,
-// where the application's own registration decides.
-[[nodiscard]] std::optional<int> hand_to_running_instance(std::string_view app_id,
+// Hands `arguments` (program name first) and the working directory over the
+// session bus `bus` to the running instance registered as `app_id`, waits
+// for it to take them and answers its exit status. Nothing when no instance
+// answers: nobody owns the name, or the call failed; the caller then starts
+// in full, where the application's own registration decides.
+[[nodiscard]] std::optional<int> hand_to_running_instance(GDBusConnection* bus, std::string_view app_id,
                                                           const std::vector<std::string>& arguments);
 
 }  // namespace zenvaro::shell::gio
