@@ -49,6 +49,8 @@ WebKitWebContext* GtkShell::web_context() {
 GObjectPtr<WebKitWebView> GtkShell::start_page(const std::string& address) {
   GObjectPtr<WebKitWebView> view(WEBKIT_WEB_VIEW(g_object_ref_sink(make_web_view(web_context()))));
   trace::phase("web-view-made");
+  // Before the window's hooks: the window's own handler stops the web
+  // process's ready message, which the trace also reads.
   trace_start_up(view.get());
   start_first_load(view.get(), address);
   return view;
