@@ -21,17 +21,20 @@ net::awaitable<void> sign_out_then(session::Session* session, std::function<void
 
 }  // namespace
 
-bool open_session(app::AppState& state, async::Runtime& runtime) {
+std::future<std::optional<std::string>> load_refresh_token(app::AppState& state, async::Runtime& runtime) {
+  state.refresh_tokens = std::make_unique<session::RefreshTokenStore>(state.shell, state.self_check != nullptr);
+  auto loaded = std::make_shared<std::promise<std::optional<std::string>>>();
+  std::future<std::optional<std::string>> refresh_token = loaded->get_future();
+  boost::asio::post(runtime.blocking_executor(),
+                    [loaded, store = state.refresh_tokens.get()] { loaded->set_value(store->load()); });
+  return refresh_token;
+}
+
+bool open_session(app::AppState& state, async::Runtime& runtime,
+                  std::future<std::optional<std::string>> refresh_token) {
   state.service_client = session::ServiceClient::create(runtime.executor(), runtime.blocking_executor());
   if (!state.service_client) return false;
-  state.refresh_tokens = std::make_unique<session::RefreshTokenStore>(state.shell, state.self_check != nullptr);
-
-  // The credential store blocks, so it is read on the blocking pool; the
-  // window's menu needs the answer, so start-up waits for it here.
-  std::promise<std::optional<std::string>> loaded;
-  std::future<std::optional<std::string>> refresh_token = loaded.get_future();
-  boost::asio::post(runtime.blocking_executor(),
-                    [&loaded, store = state.refresh_tokens.get()] { loaded.set_value(store->load()); });
+  // The window's menu needs the answer, so start-up waits for it here.
   state.session = std::make_unique<session::Session>(*state.service_client, *state.refresh_tokens, state.signed_in,
                                                      runtime.blocking_executor(), state.now, refresh_token.get());
 

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <curl/curl.h>
 
@@ -83,11 +86,12 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
   options.single_instance = self_check == nullptr;
   options.arguments = arguments;
   options.main_window_page = first_page_address(state);
+  // The keyring answers while GTK and the web view start on this thread;
+  // the setup step takes the answer for the window's menu.
+  std::future<std::optional<std::string>> refresh_token = load_refresh_token(state, runtime);
   shell::ApplicationCallbacks callbacks;
-  callbacks.setup = [&state, &runtime]() -> std::optional<std::string> {
-    // Only the setup step needs the stored sign-in (for the menu): it is read
-    // while the web process, which the shell starts first, comes up.
-    if (!open_session(state, runtime)) return http_client_failure;
+  callbacks.setup = [&state, &runtime, &refresh_token]() -> std::optional<std::string> {
+    if (!open_session(state, runtime, std::move(refresh_token))) return http_client_failure;
     trace::phase("session-opened");
     return setup(state);
   };

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   driver.shell.config_dir = argv[1];
   session::RefreshTokenStore(driver.shell, false).store(argv[2]);
   app::AppState state(driver.shell, runtime.executor(), nullptr);
-  if (!lib::open_session(state, runtime)) return 1;
+  if (!lib::open_session(state, runtime, lib::load_refresh_token(state, runtime))) return 1;
   shell::WindowOptions window;
   window.menu = app::build_menu(state.signed_in.load());
   static_cast<void>(driver.shell.create_window(window, {}));
