@@ -21,8 +21,12 @@ if(ZENVARO_SANITIZE STREQUAL "address")
   set(ZENVARO_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
 elseif(ZENVARO_SANITIZE STREQUAL "thread")
   # Asio orders its strands with fences as well as locks; ThreadSanitizer
-  # sees the locks, and GCC warns that it cannot see the fences.
-  set(ZENVARO_SANITIZER_COMPILE_OPTIONS -fsanitize=thread -Wno-tsan)
+  # sees the locks, and GCC warns that it cannot see the fences. Asio's
+  # reference counts release on each decrement and take the acquire fence
+  # only on the last one, so the sanitizer would report the deletion that
+  # follows as racing with another thread's decrement: without std::atomic
+  # Asio counts with acquire-release operations, which the sanitizer sees.
+  set(ZENVARO_SANITIZER_COMPILE_OPTIONS -fsanitize=thread -Wno-tsan -DBOOST_ASIO_DISABLE_STD_ATOMIC)
   set(ZENVARO_SANITIZER_LINK_OPTIONS -fsanitize=thread)
 elseif(NOT ZENVARO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZENVARO_SANITIZE must be empty, address or thread, not '${ZENVARO_SANITIZE}'")
