@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "app/alerts/alert_notification.hpp"
-#include "app/alerts/alert_records.hpp"
-#include "app/alerts/seen_map.hpp"
+#include "alerts/alert_notification.hpp"
+#include "alerts/alert_records.hpp"
+#include "alerts/seen_map.hpp"
 #include "support/json/strict_parse.hpp"
 #include "support/json/write.hpp"
 
 namespace {
 
 using namespace zenvaro;
-using namespace zenvaro::app::alerts;
+using namespace zenvaro::alerts;
 
 std::string stamp(std::size_t index, bool fired_again) {
   char text[40];

@@ -89,18 +89,18 @@ foreach(name IN LISTS asset_files)
 endforeach()
 
 set(generated "// Generated from app/ by cmake/embed_assets.cmake; do not edit.
-#include \"app/launcher_embedded.hpp\"
+#include \"policy/launcher_embedded.hpp\"
 
 using namespace std::string_view_literals;
 
-namespace zenvaro::app::embedded {
+namespace zenvaro::policy::embedded {
 
 const std::array<File, launcher_file_count> launcher_files = {{
 ${entries}}};
 
 const std::string_view launcher_script_sha256 = \"${script_sha256}\"sv;
 
-}  // namespace zenvaro::app::embedded
+}  // namespace zenvaro::policy::embedded
 ")
 
 file(WRITE "${OUTPUT}" "${generated}")

@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/alerts/alert_records.hpp"
-#include "app/alerts/seen_map.hpp"
+#include "alerts/alert_records.hpp"
+#include "alerts/seen_map.hpp"
 #include "invariant.hpp"
 #include "support/json/strict_parse.hpp"
 
 namespace {
 
 using zenvaro::fuzz::require;
-namespace alerts = zenvaro::app::alerts;
+namespace alerts = zenvaro::alerts;
 
 }  // namespace
 

@@ -9,18 +9,18 @@
 #include <string>
 #include <string_view>
 
-#include "app/classify_navigation.hpp"
-#include "app/link_rules.hpp"
 #include "config/config.hpp"
 #include "invariant.hpp"
+#include "policy/classify_navigation.hpp"
+#include "policy/link_rules.hpp"
 
 namespace {
 
 using zenvaro::fuzz::require;
-namespace app = zenvaro::app;
+namespace policy = zenvaro::policy;
 namespace config = zenvaro::config;
 namespace url = zenvaro::url;
-using app::NavKind;
+using policy::NavKind;
 
 bool stays_in_window(NavKind kind) { return kind == NavKind::allow || kind == NavKind::sign_out; }
 
@@ -29,8 +29,8 @@ bool carries_address(NavKind kind) {
          kind == NavKind::provider_page;
 }
 
-void check_decision(const url::Url& address, const app::NavDecision& decision) {
-  const std::string host = app::ascii_lower(address.host().value_or(""));
+void check_decision(const url::Url& address, const policy::NavDecision& decision) {
+  const std::string host = policy::ascii_lower(address.host().value_or(""));
   const bool web = address.scheme() == "http" || address.scheme() == "https";
   const bool service_host = web && (host == config::service_host || host == config::www_service_host());
 
@@ -38,14 +38,14 @@ void check_decision(const url::Url& address, const app::NavDecision& decision) {
     const bool local_asset = address.scheme() == config::local_asset_scheme && address.host() == "localhost";
     const bool blank = address.href() == "about:blank";
     const auto inner = address.scheme() == "blob" ? url::parse(address.pathname()) : std::nullopt;
-    const bool service_blob = inner && app::is_service_url(*inner);
+    const bool service_blob = inner && policy::is_service_url(*inner);
     require(service_host || local_asset || blank || service_blob,
             "only the service, the launcher, about:blank and service blobs stay in the window");
   }
   if (decision.kind == NavKind::sign_out || decision.kind == NavKind::browser_sign_in) {
-    require(app::is_service_url(address), "sign-in and sign-out come from the service itself");
+    require(policy::is_service_url(address), "sign-in and sign-out come from the service itself");
   }
-  if (web && app::is_loopback_host(host)) {
+  if (web && policy::is_loopback_host(host)) {
     require(decision.kind == NavKind::block, "loopback is refused");
   }
 
@@ -53,14 +53,14 @@ void check_decision(const url::Url& address, const app::NavDecision& decision) {
     const auto target = url::parse(decision.address);
     require(target.has_value(), "a handed-on address parses");
     if (decision.kind == NavKind::navigate) {
-      require(app::is_service_url(*target), "the window only ever loads the service instead");
+      require(policy::is_service_url(*target), "the window only ever loads the service instead");
     }
   } else {
     require(decision.address.empty(), "only handed-on decisions carry an address");
   }
 
   if (decision.kind == NavKind::browser_sign_in) {
-    require(app::is_safe_return_path(decision.return_to), "a sign-in returns to a safe path");
+    require(policy::is_safe_return_path(decision.return_to), "a sign-in returns to a safe path");
     require(!decision.provider || *decision.provider == "google" || *decision.provider == "apple",
             "a sign-in names a known provider or none");
   } else {
@@ -72,13 +72,13 @@ void check_decision(const url::Url& address, const app::NavDecision& decision) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = zenvaro::fuzz::as_text(data, size);
-  const app::NavDecision decision = app::classify_navigation(text);
+  const policy::NavDecision decision = policy::classify_navigation(text);
   const auto address = url::parse(text);
   if (!address) {
     require(decision.kind == NavKind::block, "an address that does not parse is blocked");
     return 0;
   }
-  require(app::classify_navigation(*address) == decision, "the decision depends on the parsed address alone");
+  require(policy::classify_navigation(*address) == decision, "the decision depends on the parsed address alone");
   check_decision(*address, decision);
   return 0;
 }

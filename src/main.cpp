@@ -6,15 +6,15 @@
 
 #include <gio/gio.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "config/config.hpp"
-#include "lib/run_mode.hpp"
+#include "config/run_mode.hpp"
+#include "config/start_failure.hpp"
+#include "shell/gio/glib_helpers.hpp"
 #include "shell/gio/program_folder.hpp"
 #include "shell/gio/running_instance.hpp"
-#include "shell/gtk/compat.hpp"
 #include "support/trace/phase_trace.hpp"
 
 namespace {
@@ -24,12 +24,6 @@ using ProgramMain = int (*)(int, char**);
 std::string program_module_path() {
   return zenvaro::shell::gio::executable_is_in(ZENVARO_BUILD_BIN_DIR) ? ZENVARO_PROGRAM_MODULE_BUILD_PATH
                                                                       : ZENVARO_PROGRAM_MODULE_INSTALL_PATH;
-}
-
-[[noreturn]] void fail_to_start(const char* reason) {
-  std::fprintf(stderr, "Zenvaro failed to start: %s\n", reason);
-  std::fflush(nullptr);
-  std::_Exit(1);
 }
 
 }  // namespace
@@ -45,8 +39,8 @@ int main(int argc, char** argv) {
   // instance when there is one. The session bus stays connected for the
   // whole run: the application's registration then takes this connection
   // rather than opening another.
-  zenvaro::shell::gtk::GObjectPtr<GDBusConnection> bus;
-  if (zenvaro::lib::self_check_request() == nullptr) {
+  zenvaro::shell::glib::GObjectPtr<GDBusConnection> bus;
+  if (zenvaro::config::self_check_request() == nullptr) {
     bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (bus != nullptr) {
       if (const auto status = zenvaro::shell::gio::hand_to_running_instance(
@@ -57,8 +51,8 @@ int main(int argc, char** argv) {
     }
   }
   void* program = ::dlopen(program_module_path().c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (program == nullptr) fail_to_start(::dlerror());
+  if (program == nullptr) zenvaro::config::fail_to_start(::dlerror());
   const auto program_main = reinterpret_cast<ProgramMain>(::dlsym(program, "zenvaro_program_main"));
-  if (program_main == nullptr) fail_to_start(::dlerror());
+  if (program_main == nullptr) zenvaro::config::fail_to_start(::dlerror());
   return program_main(argc, argv);
 }

@@ -3,7 +3,7 @@
 # program itself with the sandbox's keyring and notification daemon.
 if(TARGET zenvaro-devservice)
   add_executable(alerts_driver e2e/alerts_driver.cpp)
-  target_link_libraries(alerts_driver PRIVATE zenvaro_core)
+  target_link_libraries(alerts_driver PRIVATE zenvaro_startup zenvaro_shell_testing)
   foreach(scenario poller_first_run poller_messages poller_bad_answers poller_session)
     zenvaro_add_e2e_test(alerts_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice>

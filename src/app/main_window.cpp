@@ -54,8 +54,8 @@ std::string user_agent_with_token(std::string_view current) {
   return std::string(current) + " " + config::user_agent_token();
 }
 
-std::optional<std::string> create_main_window(AppState& state, const std::string& first_page,
-                                              shell::MenuBar menu, bool self_check) {
+std::optional<std::string> create_main_window(AppContext& app, const std::string& first_page, shell::MenuBar menu) {
+  const bool self_check = app.state.self_check();
   shell::WindowOptions options;
   options.first_page = first_page;
   options.title = std::string(config::product_name);
@@ -63,17 +63,17 @@ std::optional<std::string> create_main_window(AppState& state, const std::string
   options.remember_placement = !self_check;
   options.menu = std::move(menu);
   shell::WindowHooks hooks;
-  hooks.navigation = [&state](const std::string& address) { return handle_navigation(state, address); };
+  hooks.navigation = [&app](const std::string& address) { return handle_navigation(app, address); };
   hooks.stays_in_window = [](const std::string& address) { return navigation_proceeds(address); };
-  hooks.new_window = [&state](const std::string& address) { handle_new_window(state, address); };
-  hooks.page_loaded = [&state](const std::string& address, shell::LoadEvent event) {
-    handle_page_loaded(state, address, event);
+  hooks.new_window = [&app](const std::string& address) { handle_new_window(app, address); };
+  hooks.page_loaded = [&app](const std::string& address, shell::LoadEvent event) {
+    handle_page_loaded(app, address, event);
   };
-  hooks.title_changed = [&state](const std::string& title) {
-    state.shell.set_title(main_window_label, window_title_for(title));
+  hooks.title_changed = [&app](const std::string& title) {
+    app.state.shell.set_title(main_window_label, window_title_for(title));
   };
-  hooks.focus_gained = [&state] { handle_focus_gained(state); };
-  return state.shell.create_window(options, std::move(hooks));
+  hooks.focus_gained = [&app] { handle_focus_gained(app); };
+  return app.state.shell.create_window(options, std::move(hooks));
 }
 
 void apply_web_view_settings(AppState& state) {
@@ -81,14 +81,6 @@ void apply_web_view_settings(AppState& state) {
   if (!current) return;
   const std::string wanted = user_agent_with_token(*current);
   if (wanted != *current) state.shell.set_user_agent(main_window_label, wanted);
-}
-
-void focus_main_window(AppState& state) {
-  if (state.shell.has_window(main_window_label)) state.shell.focus(main_window_label);
-}
-
-void run_in_main_window(AppState& state, const std::string& script) {
-  if (state.shell.has_window(main_window_label)) state.shell.run_script(main_window_label, script);
 }
 
 }  // namespace zenvaro::app

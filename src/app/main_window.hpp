@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.hpp"
+#include "app/app_context.hpp"
 #include "shell/shell.hpp"
 
 namespace zenvaro::app {
@@ -20,14 +20,11 @@ namespace zenvaro::app {
 [[nodiscard]] std::string user_agent_with_token(std::string_view current);
 
 // Creates the main window on `first_page` with the hooks of the navigation
-// policy; an error text when the shell cannot. `visible` is false in self-check mode.
-[[nodiscard]] std::optional<std::string> create_main_window(AppState& state, const std::string& first_page,
-                                                            shell::MenuBar menu, bool self_check);
+// policy; an error text when the shell cannot. Hidden in self-check mode.
+[[nodiscard]] std::optional<std::string> create_main_window(AppContext& app, const std::string& first_page,
+                                                            shell::MenuBar menu);
 
 // Applies the user agent; failures are ignored.
 void apply_web_view_settings(AppState& state);
-
-void focus_main_window(AppState& state);
-void run_in_main_window(AppState& state, const std::string& script);
 
 }  // namespace zenvaro::app

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/deep_link_events.hpp"
-#include "app/testing_fixture.hpp"
+#include "app/testing/app_fixture.hpp"
 #include "config/config.hpp"
 
 namespace zenvaro::app {
@@ -57,7 +57,8 @@ TEST(MainWindow, CreationParametersAndHooks) {
 }
 
 TEST(MainWindow, HiddenAndForgetfulInSelfCheckMode) {
-  AppFixture f(std::make_shared<smoke::SelfCheckState>(""));
+  self_check::SelfCheckState recorder("");
+  AppFixture f(&recorder);
   f.open_window("zenvaro-asset://localhost/index.html#/");
   EXPECT_FALSE(f.shell.window_options.visible);
   EXPECT_FALSE(f.shell.window_options.remember_placement);
@@ -66,43 +67,38 @@ TEST(MainWindow, HiddenAndForgetfulInSelfCheckMode) {
 TEST(DeepLinkEvents, SecondLaunches) {
   AppFixture f;
   f.open_window(origin + "/");
-  f.state.deep_link_listener = [&f](const std::string& payload) { handle_deep_link_event(f.state, payload); };
   handle_second_instance(f.state, {"zenvaro", "zenvaro://sets"});
   f.settle();
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
-  EXPECT_EQ(f.shell.focus_calls, 2);
+  EXPECT_EQ(f.shell.focus_calls, 1);
 
   handle_second_instance(f.state, {"zenvaro"});
   handle_second_instance(f.state, {"zenvaro", "zenvaro://sets", "extra"});
   handle_second_instance(f.state, {"zenvaro", "zenvaro://auth/login"});
   f.settle();
   EXPECT_EQ(f.shell.navigations.size(), 1u);
-  EXPECT_EQ(f.shell.focus_calls, 5) << "each launch still raises the window";
+  EXPECT_EQ(f.shell.focus_calls, 4) << "each launch still raises the window";
 }
 
 TEST(DeepLinkEvents, SecondLaunchWithBytesThatAreNotUtf8) {
   AppFixture f;
   f.open_window(origin + "/");
-  f.state.deep_link_listener = [&f](const std::string& payload) { handle_deep_link_event(f.state, payload); };
   handle_second_instance(f.state, {"zenvaro", "zenvaro://sets/\xFF"});
   handle_second_instance(f.state, {"zenvaro\xFE", "zenvaro://sets/\xC3", "\xFF"});
   f.settle();
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets/%FF"}));
-  EXPECT_EQ(f.shell.focus_calls, 3);
+  EXPECT_EQ(f.shell.focus_calls, 2);
 }
 
-TEST(DeepLinkEvents, ListenerReadsOnlyArraysOfAddresses) {
+TEST(DeepLinkEvents, OnlyLinksThatMapToAServicePageOpen) {
   AppFixture f;
   f.open_window(origin + "/");
-  handle_deep_link_event(f.state, R"(["zenvaro://auth/x", "zenvaro://cards/1?x=1#top"])");
-  handle_deep_link_event(f.state, R"("zenvaro://sets")");
-  handle_deep_link_event(f.state, R"(["zenvaro://sets", "not a url"])");
-  handle_deep_link_event(f.state, R"(["zenvaro://sets", 7])");
-  handle_deep_link_event(f.state, R"(["zenvaro://oauth/token"])");
-  handle_deep_link_event(f.state, "[");
+  for (const std::string link : {"zenvaro://auth/x", "zenvaro://oauth/token", "zenvaro://cards/1?x=1#top"}) {
+    handle_second_instance(f.state, {"zenvaro", link});
+  }
   f.settle();
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/cards/1?x=1#top"}));
-  EXPECT_EQ(f.shell.focus_calls, 1);
+  EXPECT_EQ(f.shell.focus_calls, 3);
 }
 
 }  // namespace

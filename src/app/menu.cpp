@@ -1,9 +1,7 @@
 #include "app/menu.hpp"
 
-#include "app/link_rules.hpp"
-#include "app/navigation.hpp"
 #include "config/config.hpp"
-#include "support/async/runtime.hpp"
+#include "window/main_window_ops.hpp"
 
 namespace zenvaro::app {
 
@@ -18,39 +16,20 @@ MenuItem item(std::string label, std::string id, std::string accelerator = {}) {
 
 MenuItem separator() { return MenuItem{MenuItem::Kind::separator, {}, {}, {}, false}; }
 
-std::optional<url::Url> service_address_of_window(AppState& state) {
-  if (!state.shell.has_window(main_window_label)) return std::nullopt;
-  const auto current = state.shell.current_address(main_window_label);
-  if (!current) return std::nullopt;
-  auto parsed = url::parse(*current);
-  if (!parsed || !is_service_url(*parsed)) return std::nullopt;
-  return parsed;
-}
-
-void start_browser_sign_in(AppState& state, std::string return_to) {
-  if (!state.actions.browser_sign_in) return;
-  spawn_task(state, [&state, return_to = std::move(return_to)] {
-    state.actions.browser_sign_in(std::nullopt, return_to);
-  });
-}
-
-void toggle_alerts(AppState& state) {
-  if (state.signed_in.load()) {
-    if (!state.actions.sign_out) return;
-    spawn_task(state, [&state] {
-      state.actions.sign_out([&state] { state.shell.dispatch([&state] { set_alerts_checked(state, false); }); });
-    });
+void toggle_alerts(AppContext& app) {
+  if (app.features.signed_in()) {
+    app.features.start_sign_out();
     return;
   }
-  set_alerts_checked(state, false);
-  start_browser_sign_in(state, "/collection/alerts");
+  window::set_alerts_checked(app.state, false);
+  app.features.start_browser_sign_in(std::nullopt, "/collection/alerts");
 }
 
 }  // namespace
 
 shell::MenuBar build_menu(bool alerts_checked) {
   const std::string host(config::service_host);
-  MenuItem alerts{MenuItem::Kind::check, "Price-alert &notifications on this PC", alerts_toggle_id, {},
+  MenuItem alerts{MenuItem::Kind::check, "Price-alert &notifications on this PC", window::alerts_toggle_id, {},
                   alerts_checked};
   return {
       {"&File",
@@ -74,9 +53,10 @@ shell::MenuBar build_menu(bool alerts_checked) {
   };
 }
 
-void handle_menu_event(AppState& state, const std::string& id) {
+void handle_menu_event(AppContext& app, const std::string& id) {
+  AppState& state = app.state;
   if (id.size() >= 3 && id.starts_with("go:")) {
-    navigate_window(state, config::site_url(id.substr(3)));
+    if (const auto address = url::parse(config::site_url(id.substr(3)))) window::navigate_window(state, *address);
     return;
   }
   shell::Shell& shell = state.shell;
@@ -92,32 +72,17 @@ void handle_menu_event(AppState& state, const std::string& id) {
   } else if (id == "about") {
     shell.show_message(about_box(), [](bool) {});
   } else if (id == "browser") {
-    const auto current = service_address_of_window(state);
-    open_external(state, current ? current->href() : config::site_url("/"));
+    const auto current = window::service_address_of_window(state);
+    window::open_external(state, current ? current->href() : config::site_url("/"));
   } else if (id == "signin-browser") {
-    const auto current = service_address_of_window(state);
-    start_browser_sign_in(state, current ? current->pathname() : "/");
-  } else if (id == alerts_toggle_id) {
-    toggle_alerts(state);
+    const auto current = window::service_address_of_window(state);
+    app.features.start_browser_sign_in(std::nullopt, current ? current->pathname() : "/");
+  } else if (id == window::alerts_toggle_id) {
+    toggle_alerts(app);
   } else if (id == "signout") {
-    if (state.actions.sign_out_window) spawn_task(state, state.actions.sign_out_window);
+    app.features.start_sign_out_window();
   } else if (id == "updates") {
-    if (state.actions.check_for_updates) async::spawn(state.tasks, state.actions.check_for_updates(true), nullptr);
-  }
-}
-
-void set_alerts_checked(AppState& state, bool checked) {
-  const auto menu = state.shell.menu(main_window_label);
-  if (!menu) return;
-  for (std::size_t m = 0; m < menu->size(); ++m) {
-    const auto& items = (*menu)[m].items;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].id != alerts_toggle_id) continue;
-      if (items[i].kind == MenuItem::Kind::check) {
-        state.shell.set_menu_checked(main_window_label, shell::MenuPosition{m, i}, checked);
-      }
-      return;
-    }
+    app.features.start_update_check();
   }
 }
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/testing_fixture.hpp"
+#include "app/testing/app_fixture.hpp"
 #include "config/config.hpp"
+#include "window/main_window_ops.hpp"
 
 namespace zenvaro::app {
 namespace {
@@ -45,10 +46,10 @@ struct MenuTest : ::testing::Test {
 };
 
 TEST_F(MenuTest, GoItemsLoadServicePages) {
-  handle_menu_event(f.state, "go:/");
-  handle_menu_event(f.state, "go:/account");
-  handle_menu_event(f.state, "go:");
-  handle_menu_event(f.state, "nonsense");
+  handle_menu_event(f.app, "go:/");
+  handle_menu_event(f.app, "go:/account");
+  handle_menu_event(f.app, "go:");
+  handle_menu_event(f.app, "nonsense");
   f.settle();
   // "go:" alone names the empty path, which site_url turns into the root.
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/", origin + "/account", origin + "/"}));
@@ -56,68 +57,56 @@ TEST_F(MenuTest, GoItemsLoadServicePages) {
 }
 
 TEST_F(MenuTest, BrowserCommands) {
-  handle_menu_event(f.state, "back");
-  handle_menu_event(f.state, "forward");
-  handle_menu_event(f.state, "reload");
-  handle_menu_event(f.state, "fullscreen");
+  handle_menu_event(f.app, "back");
+  handle_menu_event(f.app, "forward");
+  handle_menu_event(f.app, "reload");
+  handle_menu_event(f.app, "fullscreen");
   EXPECT_TRUE(f.shell.fullscreen);
-  handle_menu_event(f.state, "fullscreen");
+  handle_menu_event(f.app, "fullscreen");
   EXPECT_FALSE(f.shell.fullscreen);
   EXPECT_EQ(f.shell.scripts, (std::vector<std::string>{"history.back()", "history.forward()"}));
   EXPECT_EQ(f.shell.reloads, 1);
-  handle_menu_event(f.state, "quit");
+  handle_menu_event(f.app, "quit");
   EXPECT_EQ(f.shell.exit_status, 0);
 }
 
 TEST_F(MenuTest, OpenInBrowserUsesTheServicePageOrTheRoot) {
-  handle_menu_event(f.state, "browser");
+  handle_menu_event(f.app, "browser");
   f.shell.address = "zenvaro-asset://localhost/index.html#/";
-  handle_menu_event(f.state, "browser");
+  handle_menu_event(f.app, "browser");
   EXPECT_EQ(f.shell.opened_externally,
             (std::vector<std::string>{origin + "/cards/9?sort=price#top", origin + "/"}));
 }
 
 TEST_F(MenuTest, SignInReturnsToThePagePathOnly) {
-  std::vector<std::string> return_paths;
-  f.state.actions.browser_sign_in = [&](std::optional<std::string> provider, std::string return_to) {
-    EXPECT_FALSE(provider);
-    return_paths.push_back(return_to);
-  };
-  handle_menu_event(f.state, "signin-browser");
+  handle_menu_event(f.app, "signin-browser");
   f.shell.address = "https://elsewhere.example/x";
-  handle_menu_event(f.state, "signin-browser");
+  handle_menu_event(f.app, "signin-browser");
   f.settle();
-  EXPECT_EQ(return_paths, (std::vector<std::string>{"/cards/9", "/"}));
+  EXPECT_EQ(f.features.sign_ins, (std::vector<std::string>{"- /cards/9", "- /"}));
 }
 
 TEST_F(MenuTest, AlertsToggleFollowsTheSessionNotTheMark) {
-  std::vector<std::string> return_paths;
-  int sign_outs = 0;
-  f.state.actions.browser_sign_in = [&](auto, std::string return_to) { return_paths.push_back(return_to); };
-  f.state.actions.sign_out = [&](std::function<void()> done) {
-    ++sign_outs;
-    f.state.signed_in = false;
-    done();
-  };
   // Signed out: the shell flipped the mark on click; it goes back off and sign-in starts.
   f.shell.set_menu_checked("main", {3, 1}, true);
-  handle_menu_event(f.state, "alerts-toggle");
+  handle_menu_event(f.app, "alerts-toggle");
   EXPECT_FALSE(f.alerts_checked());
   f.settle();
-  EXPECT_EQ(return_paths, (std::vector<std::string>{"/collection/alerts"}));
+  EXPECT_EQ(f.features.sign_ins, (std::vector<std::string>{"- /collection/alerts"}));
 
-  f.state.signed_in = true;
-  handle_menu_event(f.state, "alerts-toggle");
+  f.features.signed_in_now = true;
+  f.shell.set_menu_checked("main", {3, 1}, true);
+  handle_menu_event(f.app, "alerts-toggle");
   f.settle();
-  EXPECT_EQ(sign_outs, 1);
+  EXPECT_EQ(f.features.sign_outs, 1);
   EXPECT_FALSE(f.alerts_checked());
   EXPECT_TRUE(f.shell.navigations.empty()) << "the page stays where it is";
 }
 
 TEST_F(MenuTest, SetAlertsCheckedWithoutWindowDoesNothing) {
   AppFixture empty;
-  set_alerts_checked(empty.state, true);
-  set_alerts_checked(f.state, true);
+  window::set_alerts_checked(empty.state, true);
+  window::set_alerts_checked(f.state, true);
   EXPECT_TRUE(f.alerts_checked());
 }
 

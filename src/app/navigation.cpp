@@ -1,22 +1,17 @@
 #include "app/navigation.hpp"
 
-#include <boost/asio/post.hpp>
-
-#include "app/classify_navigation.hpp"
-#include "app/link_rules.hpp"
-#include "app/menu.hpp"
 #include "config/config.hpp"
+#include "policy/classify_navigation.hpp"
+#include "policy/link_rules.hpp"
+#include "window/main_window_ops.hpp"
 
 namespace zenvaro::app {
 
 namespace {
 
+using policy::NavDecision;
+using policy::NavKind;
 using shell::main_window_label;
-
-bool is_service_address(const std::string& address) {
-  const auto parsed = url::parse(address);
-  return parsed && is_service_url(*parsed);
-}
 
 shell::MessageBox provider_notice() {
   const std::string host(config::service_host);
@@ -31,67 +26,57 @@ shell::MessageBox provider_notice() {
   return box;
 }
 
-void start_sign_out(AppState& state) {
-  if (!state.actions.sign_out) return;
-  spawn_task(state, [&state] {
-    state.actions.sign_out([&state] {
-      state.shell.dispatch([&state] { set_alerts_checked(state, false); });
-    });
-  });
+void navigate_to(AppContext& app, const std::string& address) {
+  if (const auto parsed = url::parse(address)) window::navigate_window(app.state, *parsed);
+}
+
+// The self-check's hidden window only records: it never leaves the window.
+bool record_navigation(AppContext& app, const std::string& address, const NavDecision& decision) {
+  app.self_check->record_event("navigation", address, &decision);
+  switch (decision.kind) {
+    case NavKind::allow:
+    case NavKind::sign_out:
+      return true;
+    case NavKind::navigate:
+      navigate_to(app, decision.address);
+      return false;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
 
-void spawn_task(AppState& state, std::function<void()> work) {
-  boost::asio::post(state.tasks, std::move(work));
-}
-
 bool navigation_proceeds(const std::string& address) {
-  const NavKind kind = classify_navigation(address).kind;
+  const NavKind kind = policy::classify_navigation(address).kind;
   return kind == NavKind::allow || kind == NavKind::sign_out;
 }
 
-bool handle_navigation(AppState& state, const std::string& address) {
-  const NavDecision decision = classify_navigation(address);
-  if (state.self_check) {
-    state.self_check->record_event("navigation", address, &decision);
-    switch (decision.kind) {
-      case NavKind::allow:
-      case NavKind::sign_out:
-        return true;
-      case NavKind::navigate:
-        navigate_window(state, decision.address);
-        return false;
-      default:
-        return false;
-    }
-  }
+bool handle_navigation(AppContext& app, const std::string& address) {
+  const NavDecision decision = policy::classify_navigation(address);
+  if (app.self_check) return record_navigation(app, address, decision);
   switch (decision.kind) {
     case NavKind::allow:
       return true;
     case NavKind::sign_out:
-      start_sign_out(state);
+      app.features.start_sign_out();
       return true;
     case NavKind::navigate:
-      navigate_window(state, decision.address);
+      navigate_to(app, decision.address);
       return false;
     case NavKind::external:
-      open_external(state, decision.address);
+      window::open_external(app.state, decision.address);
       return false;
     case NavKind::checkout:
-      state.checkout_deadline.with([&](auto& deadline) { deadline = state.now() + checkout_window; });
-      open_external(state, decision.address);
+      app.checkout_deadline = app.state.now() + checkout_window;
+      window::open_external(app.state, decision.address);
       return false;
     case NavKind::browser_sign_in:
-      if (state.actions.browser_sign_in) {
-        spawn_task(state, [&state, provider = decision.provider, return_to = decision.return_to] {
-          state.actions.browser_sign_in(provider, return_to);
-        });
-      }
+      app.features.start_browser_sign_in(decision.provider, decision.return_to);
       return false;
     case NavKind::provider_page:
-      state.shell.show_message(provider_notice(), [&state](bool confirmed) {
-        if (confirmed) open_external(state, config::site_url("/account"));
+      app.state.shell.show_message(provider_notice(), [&app](bool confirmed) {
+        if (confirmed) window::open_external(app.state, config::site_url("/account"));
       });
       return false;
     case NavKind::block:
@@ -100,69 +85,32 @@ bool handle_navigation(AppState& state, const std::string& address) {
   return false;
 }
 
-void handle_new_window(AppState& state, const std::string& address) {
-  const NavDecision decision = classify_navigation(address);
-  if (state.self_check) state.self_check->record_event("new-window", address, &decision);
+void handle_new_window(AppContext& app, const std::string& address) {
+  const NavDecision decision = policy::classify_navigation(address);
+  if (app.self_check) app.self_check->record_event("new-window", address, &decision);
   if (decision.kind != NavKind::allow) {
-    static_cast<void>(handle_navigation(state, address));
+    static_cast<void>(handle_navigation(app, address));
     return;
   }
-  if (is_service_address(address)) navigate_window(state, address);
+  navigate_to(app, address);
 }
 
-void handle_page_loaded(AppState& state, const std::string& address, shell::LoadEvent event) {
+void handle_page_loaded(AppContext& app, const std::string& address, shell::LoadEvent event) {
   if (event != shell::LoadEvent::finished) return;
-  if (state.self_check) {
-    state.self_check->record_loaded_address(address);
-    state.self_check->record_event("loaded", address, nullptr);
+  if (app.self_check) {
+    app.self_check->record_loaded_address(address);
+    app.self_check->record_event("loaded", address, nullptr);
   }
-  if (!is_service_address(address)) return;
-  state.pending_page_script.with([&](std::optional<std::string>& script) {
-    if (!script) return;
-    state.shell.run_script(main_window_label, *script);
-    script.reset();
-  });
+  app.site.page_loaded(address);
 }
 
-void handle_focus_gained(AppState& state) {
-  const auto now = state.now();
-  const bool in_checkout = state.checkout_deadline.with(
-      [&](const std::optional<Clock::time_point>& deadline) { return deadline && now < *deadline; });
+void handle_focus_gained(AppContext& app) {
+  const auto now = app.state.now();
+  const bool in_checkout = app.checkout_deadline && now < *app.checkout_deadline;
   if (!in_checkout) return;
-  const bool refresh = state.last_checkout_refresh.with([&](std::optional<Clock::time_point>& last) {
-    if (last && now - *last < checkout_refresh_spacing) return false;
-    last = now;
-    return true;
-  });
-  if (!refresh || !state.shell.has_window(main_window_label)) return;
-  const auto current = state.shell.current_address(main_window_label);
-  if (current && is_service_address(*current)) state.shell.reload(main_window_label);
-}
-
-void navigate_window(AppState& state, const std::string& address) {
-  if (!is_service_address(address)) return;
-  spawn_task(state, [&state, address] {
-    state.shell.dispatch([&state, address] {
-      if (state.shell.has_window(main_window_label)) state.shell.navigate(main_window_label, address);
-    });
-  });
-}
-
-void open_external(AppState& state, const std::string& address) {
-  static_cast<void>(state.shell.open_external(address));
-}
-
-void run_on_site(AppState& state, const std::string& script) {
-  state.shell.dispatch([&state, script] {
-    if (!state.shell.has_window(main_window_label)) return;
-    const auto current = state.shell.current_address(main_window_label);
-    if (current && is_service_address(*current)) {
-      state.shell.run_script(main_window_label, script);
-      return;
-    }
-    state.pending_page_script.with([&](std::optional<std::string>& pending) { pending = script; });
-    state.shell.navigate(main_window_label, config::site_url("/"));
-  });
+  if (app.last_checkout_refresh && now - *app.last_checkout_refresh < checkout_refresh_spacing) return;
+  app.last_checkout_refresh = now;
+  if (window::service_address_of_window(app.state)) app.state.shell.reload(main_window_label);
 }
 
 }  // namespace zenvaro::app

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/testing_fixture.hpp"
+#include "app/testing/app_fixture.hpp"
 #include "config/config.hpp"
+#include "window/main_window_ops.hpp"
 
 namespace zenvaro::app {
 namespace {
@@ -14,24 +15,11 @@ const std::string origin = config::service_origin();
 struct NavigationTest : ::testing::Test {
   NavigationTest() { f.open_window(origin + "/sets"); }
   AppFixture f;
-  std::vector<std::string> sign_ins;
-  int sign_outs = 0;
-
-  void install_account_actions() {
-    f.state.actions.browser_sign_in = [this](std::optional<std::string> provider, std::string return_to) {
-      sign_ins.push_back(provider.value_or("-") + " " + return_to);
-    };
-    f.state.actions.sign_out = [this](std::function<void()> done) {
-      ++sign_outs;
-      done();
-    };
-  }
 };
 
 // The shell asks which web addresses the hook would let through before it
 // knows whether the page or one of its frames navigates.
 TEST_F(NavigationTest, ProceedsAnswersAsTheHookDoes) {
-  install_account_actions();
   const std::vector<std::string> addresses = {
       origin + "/cards/1",
       origin + "/auth/logout",
@@ -46,37 +34,35 @@ TEST_F(NavigationTest, ProceedsAnswersAsTheHookDoes) {
       "about:srcdoc",
       "zenvaro://sets"};
   for (const std::string& address : addresses) {
-    EXPECT_EQ(navigation_proceeds(address), handle_navigation(f.state, address)) << address;
+    EXPECT_EQ(navigation_proceeds(address), handle_navigation(f.app, address)) << address;
   }
 }
 
 TEST_F(NavigationTest, HooksCarryOutEachDecision) {
-  install_account_actions();
-  EXPECT_TRUE(handle_navigation(f.state, origin + "/cards/1"));
-  EXPECT_FALSE(handle_navigation(f.state, "https://elsewhere.example/x"));
-  EXPECT_FALSE(handle_navigation(f.state, "mailto:a@b.example"));
-  EXPECT_FALSE(handle_navigation(f.state, "file:///etc/hosts"));
-  EXPECT_FALSE(handle_navigation(f.state, "http://127.0.0.1:9/"));
-  EXPECT_FALSE(handle_navigation(f.state, "zenvaro://sets"));
-  EXPECT_FALSE(handle_navigation(f.state, origin + "/auth/login?provider=apple&return_to=%2Fcollection"));
+  EXPECT_TRUE(handle_navigation(f.app, origin + "/cards/1"));
+  EXPECT_FALSE(handle_navigation(f.app, "https://elsewhere.example/x"));
+  EXPECT_FALSE(handle_navigation(f.app, "mailto:a@b.example"));
+  EXPECT_FALSE(handle_navigation(f.app, "file:///etc/hosts"));
+  EXPECT_FALSE(handle_navigation(f.app, "http://127.0.0.1:9/"));
+  EXPECT_FALSE(handle_navigation(f.app, "zenvaro://sets"));
+  EXPECT_FALSE(handle_navigation(f.app, origin + "/auth/login?provider=apple&return_to=%2Fcollection"));
   f.settle();
   EXPECT_EQ(f.shell.opened_externally, (std::vector<std::string>{"https://elsewhere.example/x", "mailto:a@b.example"}));
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
-  EXPECT_EQ(sign_ins, (std::vector<std::string>{"apple /collection"}));
+  EXPECT_EQ(f.features.sign_ins, (std::vector<std::string>{"apple /collection"}));
   EXPECT_TRUE(f.shell.messages.empty());
 }
 
 TEST_F(NavigationTest, SignOutLinkProceedsAndSignsOutNatively) {
-  install_account_actions();
   f.open_window(origin + "/", true);
-  EXPECT_TRUE(handle_navigation(f.state, origin + "/auth/logout"));
+  EXPECT_TRUE(handle_navigation(f.app, origin + "/auth/logout"));
   f.settle();
-  EXPECT_EQ(sign_outs, 1);
+  EXPECT_EQ(f.features.sign_outs, 1);
   EXPECT_FALSE(f.alerts_checked());
 }
 
 TEST_F(NavigationTest, ProviderNoticeOffersTheAccountPage) {
-  EXPECT_FALSE(handle_navigation(f.state, "https://accounts.google.com/o/oauth2"));
+  EXPECT_FALSE(handle_navigation(f.app, "https://accounts.google.com/o/oauth2"));
   ASSERT_EQ(f.shell.messages.size(), 1u);
   const auto& box = f.shell.messages[0].box;
   EXPECT_EQ(box.title, "Zenvaro");
@@ -89,86 +75,84 @@ TEST_F(NavigationTest, ProviderNoticeOffersTheAccountPage) {
 }
 
 TEST_F(NavigationTest, NewWindowRequestsStayInTheWindow) {
-  handle_new_window(f.state, origin + "/about");
-  handle_new_window(f.state, "https://elsewhere.example/");
-  handle_new_window(f.state, "about:blank");
+  handle_new_window(f.app, origin + "/about");
+  handle_new_window(f.app, "https://elsewhere.example/");
+  handle_new_window(f.app, "about:blank");
   f.settle();
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/about"}));
   EXPECT_EQ(f.shell.opened_externally, (std::vector<std::string>{"https://elsewhere.example/"}));
 }
 
 TEST_F(NavigationTest, CheckoutReloadsOnReturnWithinItsWindow) {
-  EXPECT_FALSE(handle_navigation(f.state, "https://checkout.stripe.com/c/pay/1"));
+  EXPECT_FALSE(handle_navigation(f.app, "https://checkout.stripe.com/c/pay/1"));
   EXPECT_EQ(f.shell.opened_externally.size(), 1u);
-  handle_focus_gained(f.state);
+  handle_focus_gained(f.app);
   EXPECT_EQ(f.shell.reloads, 1);
   f.now += std::chrono::seconds(14);
-  handle_focus_gained(f.state);
+  handle_focus_gained(f.app);
   EXPECT_EQ(f.shell.reloads, 1) << "second focus within 15 s";
   f.now += std::chrono::seconds(1);
-  handle_focus_gained(f.state);
+  handle_focus_gained(f.app);
   EXPECT_EQ(f.shell.reloads, 2);
   f.shell.address = "zenvaro-asset://localhost/index.html";
   f.now += std::chrono::seconds(20);
-  handle_focus_gained(f.state);
+  handle_focus_gained(f.app);
   EXPECT_EQ(f.shell.reloads, 2) << "not on a service page";
   f.shell.address = origin + "/account";
   f.now += std::chrono::seconds(1800);
-  handle_focus_gained(f.state);
+  handle_focus_gained(f.app);
   EXPECT_EQ(f.shell.reloads, 2) << "checkout window lapsed";
 }
 
 TEST_F(NavigationTest, FocusWithoutCheckoutDoesNothing) {
-  handle_focus_gained(f.state);
+  handle_focus_gained(f.app);
   EXPECT_EQ(f.shell.reloads, 0);
 }
 
 TEST_F(NavigationTest, RunOnSiteWaitsForAServicePage) {
   f.shell.address = "zenvaro-asset://localhost/index.html#/";
-  run_on_site(f.state, "first()");
-  run_on_site(f.state, "second()");
+  f.site.run_on_site("first()");
+  f.site.run_on_site("second()");
   f.settle();
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/", origin + "/"}));
   EXPECT_TRUE(f.shell.scripts.empty());
-  handle_page_loaded(f.state, origin + "/", shell::LoadEvent::started);
-  handle_page_loaded(f.state, "https://elsewhere.example/", shell::LoadEvent::finished);
+  handle_page_loaded(f.app, origin + "/", shell::LoadEvent::started);
+  handle_page_loaded(f.app, "https://elsewhere.example/", shell::LoadEvent::finished);
   EXPECT_TRUE(f.shell.scripts.empty());
-  handle_page_loaded(f.state, origin + "/collection", shell::LoadEvent::finished);
-  handle_page_loaded(f.state, origin + "/collection", shell::LoadEvent::finished);
+  handle_page_loaded(f.app, origin + "/collection", shell::LoadEvent::finished);
+  handle_page_loaded(f.app, origin + "/collection", shell::LoadEvent::finished);
   EXPECT_EQ(f.shell.scripts, (std::vector<std::string>{"second()"}));
 }
 
 TEST_F(NavigationTest, RunOnSiteRunsAtOnceOnAServicePage) {
-  run_on_site(f.state, "now()");
+  f.site.run_on_site("now()");
   f.settle();
   EXPECT_EQ(f.shell.scripts, (std::vector<std::string>{"now()"}));
   EXPECT_TRUE(f.shell.navigations.empty());
 }
 
 TEST_F(NavigationTest, NavigateWindowIgnoresOtherSites) {
-  navigate_window(f.state, "https://elsewhere.example/");
-  navigate_window(f.state, "http://" + std::string(config::service_host) + "/");
+  window::navigate_window(f.state, *url::parse("https://elsewhere.example/"));
+  window::navigate_window(f.state, *url::parse("http://" + std::string(config::service_host) + "/"));
   f.settle();
   EXPECT_TRUE(f.shell.navigations.empty());
 }
 
 TEST(NavigationSelfCheck, RecordsAndNeverLeavesTheWindow) {
-  auto recorder = std::make_shared<smoke::SelfCheckState>("report.json");
-  AppFixture f(recorder);
+  auto recorder = std::make_shared<self_check::SelfCheckState>("report.json");
+  AppFixture f(recorder.get());
   f.open_window(origin + "/");
-  int sign_ins = 0;
-  f.state.actions.browser_sign_in = [&](auto, auto) { ++sign_ins; };
-  EXPECT_TRUE(handle_navigation(f.state, origin + "/auth/logout"));
-  EXPECT_FALSE(handle_navigation(f.state, "https://elsewhere.example/"));
-  EXPECT_FALSE(handle_navigation(f.state, "https://accounts.google.com/"));
-  EXPECT_FALSE(handle_navigation(f.state, origin + "/auth/login?provider=google"));
-  EXPECT_FALSE(handle_navigation(f.state, "zenvaro://sets"));
-  handle_new_window(f.state, "https://elsewhere.example/w");
-  handle_page_loaded(f.state, origin + "/sets", shell::LoadEvent::finished);
+  EXPECT_TRUE(handle_navigation(f.app, origin + "/auth/logout"));
+  EXPECT_FALSE(handle_navigation(f.app, "https://elsewhere.example/"));
+  EXPECT_FALSE(handle_navigation(f.app, "https://accounts.google.com/"));
+  EXPECT_FALSE(handle_navigation(f.app, origin + "/auth/login?provider=google"));
+  EXPECT_FALSE(handle_navigation(f.app, "zenvaro://sets"));
+  handle_new_window(f.app, "https://elsewhere.example/w");
+  handle_page_loaded(f.app, origin + "/sets", shell::LoadEvent::finished);
   f.settle();
   EXPECT_TRUE(f.shell.opened_externally.empty());
   EXPECT_TRUE(f.shell.messages.empty());
-  EXPECT_EQ(sign_ins, 0);
+  EXPECT_TRUE(f.features.sign_ins.empty());
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
 
   const auto events = recorder->events();

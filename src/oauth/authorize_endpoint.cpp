@@ -30,7 +30,7 @@ net::awaitable<std::string> authorize_endpoint(session::ServiceClient& client, A
 }
 
 std::string authorization_address(const std::string& endpoint, const AuthorizationRequest& request) {
-  url::FormPairs query = {{"client_id", std::string(session::oauth_client_id)},
+  url::FormPairs query = {session::client_id_field(),
                           {"response_type", "code"},
                           {"redirect_uri", request.redirect_uri},
                           {"code_challenge", request.code_challenge},

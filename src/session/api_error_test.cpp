@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config.hpp"
+
 namespace zenvaro::session {
 namespace {
 
 TEST(ApiErrorTest, EachKindHasItsSentence) {
   EXPECT_EQ(ApiError::unreachable("timeout").text(), "Zenvaro can't be reached right now (timeout).");
   EXPECT_EQ(ApiError::signed_out().text(), "Your Zenvaro sign-in has ended. Please sign in again.");
-  EXPECT_EQ(ApiError::not_available().text(), "This isn't available on zenvaro.test yet.");
-  EXPECT_EQ(ApiError::http(400, "invalid_request").text(), "zenvaro.test answered 400 (invalid_request).");
-  EXPECT_EQ(ApiError::http(65535, "error").text(), "zenvaro.test answered 65535 (error).");
+  const std::string host(config::service_host);
+  EXPECT_EQ(ApiError::not_available().text(), "This isn't available on " + host + " yet.");
+  EXPECT_EQ(ApiError::http(400, "invalid_request").text(), host + " answered 400 (invalid_request).");
+  EXPECT_EQ(ApiError::http(65535, "error").text(), host + " answered 65535 (error).");
 }
 
 TEST(ApiErrorTest, AnswersBecomeErrorsByStatusAndCode) {

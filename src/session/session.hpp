@@ -1,16 +1,24 @@
 #pragma once
 
 // The desktop session: a refresh token mirrored in the credential store and
-// a short-lived access token in memory, behind one asynchronous lock. A
-// refresh holds the lock for its whole request, so tasks asking for a token
-// at the same time share one refresh instead of spending the refresh token
-// twice. `signed_in` is written only while the lock is held.
+// a short-lived access token in memory. The session reads its stored token
+// itself, owns the signed-in state and sends every request to the service's
+// token and revocation endpoints.
+//
+// Refreshes take an asynchronous lock for their whole request, so tasks
+// asking for a token at the same time share one refresh instead of spending
+// the refresh token twice. A sign-out never waits for that lock: it ends the
+// session at once, and a refresh or sign-in that finishes afterwards is
+// discarded (its new refresh token revoked, never stored).
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -20,6 +28,7 @@
 #include "session/service_client.hpp"
 #include "session/token_pair.hpp"
 #include "support/async/async_mutex.hpp"
+#include "support/async/one_shot.hpp"
 
 namespace zenvaro::session {
 
@@ -33,33 +42,62 @@ struct TokenSlot {
 
 class Session {
  public:
-  // `refresh_token` is what start-up loaded from `store`; `signed_in` is set
-  // from it.
-  Session(ServiceClient& client, RefreshTokenStore& store, std::atomic<bool>& signed_in,
-          net::any_io_executor blocking, std::function<Clock::time_point()> now,
-          std::optional<std::string> refresh_token);
+  // Counts sign-outs: work that began under one epoch stores nothing once
+  // the user has signed out since.
+  using Epoch = std::uint64_t;
+
+  // A session whose stored token is read by load().
+  Session(ServiceClient& client, RefreshTokenStore& store, net::any_io_executor blocking,
+          std::function<Clock::time_point()> now);
+  // A session that starts with `refresh_token` as if it had been loaded.
+  Session(ServiceClient& client, RefreshTokenStore& store, net::any_io_executor blocking,
+          std::function<Clock::time_point()> now, std::optional<std::string> refresh_token);
+
+  // Starts reading the stored refresh token on the blocking pool. Every
+  // request of the session waits for it.
+  void load();
+  // Runs `done` with the signed-in state once the stored token is known: at
+  // once when it is, else on the thread that read it.
+  void when_loaded(std::function<void(bool signed_in)> done);
+
+  // True while the session holds a refresh token.
+  [[nodiscard]] bool signed_in() const { return signed_in_.load(); }
+  [[nodiscard]] Epoch epoch() const;
 
   // A valid access token, refreshing it first when needed.
   [[nodiscard]] net::awaitable<ApiResult<std::string>> access_token();
-  // Stores the tokens of a new sign-in.
-  [[nodiscard]] net::awaitable<void> install_tokens(TokenPair pair);
+  // The token endpoint's answer to an authorization code.
+  [[nodiscard]] net::awaitable<ApiResult<TokenPair>> exchange_code(std::string code, std::string redirect_uri,
+                                                                   std::string verifier);
+  // Stores the tokens of a new sign-in, unless the user signed out since
+  // `begun` (when given): the tokens are then revoked and false comes back.
+  [[nodiscard]] net::awaitable<bool> install_tokens(TokenPair pair, std::optional<Epoch> begun = std::nullopt);
   // Drops the access token and keeps the refresh token.
   [[nodiscard]] net::awaitable<void> forget_access_token();
-  // Ends the session locally, then revokes the refresh token at the service
-  // (after the lock is released); reports nothing.
+  // Ends the session at once and erases the stored token, then revokes the
+  // refresh token at the service; reports nothing.
   [[nodiscard]] net::awaitable<void> sign_out();
 
  private:
-  [[nodiscard]] net::awaitable<void> store_refresh_token(std::string token);
+  void take_loaded(std::optional<std::string> refresh_token);
+  [[nodiscard]] net::awaitable<void> store_refresh_token(std::string token, Epoch epoch);
   [[nodiscard]] net::awaitable<void> delete_refresh_token();
+  [[nodiscard]] net::awaitable<void> revoke(std::string refresh_token);
 
   ServiceClient& client_;
   RefreshTokenStore& store_;
-  std::atomic<bool>& signed_in_;
   net::any_io_executor blocking_;
   std::function<Clock::time_point()> now_;
-  async::AsyncMutex lock_;
-  TokenSlot slot_;  // only with lock_ held
+  std::atomic<bool> signed_in_{false};
+  async::OneShot<> loaded_;
+  async::AsyncMutex refresh_lock_;
+  // Keeps a store that lost its epoch from landing after the erase.
+  std::mutex store_mutex_;
+  mutable std::mutex slot_mutex_;
+  TokenSlot slot_;                                          // with slot_mutex_
+  Epoch epoch_ = 0;                                         // with slot_mutex_
+  bool token_known_ = false;                                // with slot_mutex_
+  std::vector<std::function<void(bool)>> loaded_handlers_;  // with slot_mutex_
 };
 
 }  // namespace zenvaro::session

@@ -48,8 +48,20 @@ struct SessionFixture : ::testing::Test {
 
   void open(bool in_memory, std::optional<std::string> loaded) {
     store = std::make_unique<RefreshTokenStore>(shell, in_memory);
-    session = std::make_unique<Session>(*client, *store, signed_in, runtime.blocking_executor(),
-                                        [this] { return now; }, std::move(loaded));
+    session = std::make_unique<Session>(*client, *store, runtime.blocking_executor(), [this] { return now; },
+                                        std::move(loaded));
+  }
+
+  // A session whose requests go to `revocations` instead of the network.
+  void open_offline(std::optional<std::string> loaded) {
+    store = std::make_unique<RefreshTokenStore>(shell, false);
+    session = std::make_unique<Session>(*offline, *store, runtime.blocking_executor(), [this] { return now; },
+                                        std::move(loaded));
+  }
+
+  static net::awaitable<ApiResult<HttpAnswer>> record(std::vector<std::string>* bodies, HttpRequest request) {
+    bodies->push_back(request.body);
+    co_return HttpAnswer{200, "{}"};
   }
 
   // co_spawn's future needs a default value, which a result has not.
@@ -67,8 +79,10 @@ struct SessionFixture : ::testing::Test {
 
   async::Runtime runtime;
   std::unique_ptr<ServiceClient> client = ServiceClient::create(runtime.executor(), runtime.blocking_executor());
+  std::vector<std::string> revocations;
+  std::unique_ptr<ServiceClient> offline =
+      ServiceClient::over([this](HttpRequest request) { return record(&revocations, std::move(request)); });
   shell::testing::RecordingShell shell;
-  std::atomic<bool> signed_in{false};
   Clock::time_point now{std::chrono::hours(1)};
   std::unique_ptr<RefreshTokenStore> store;
   std::unique_ptr<Session> session;
@@ -77,9 +91,9 @@ struct SessionFixture : ::testing::Test {
 TEST_F(SessionFixture, SignedInExactlyWhenATokenWasLoaded) {
   ASSERT_TRUE(client);
   open(false, "r1");
-  EXPECT_TRUE(signed_in);
+  EXPECT_TRUE(session->signed_in());
   open(false, std::nullopt);
-  EXPECT_FALSE(signed_in);
+  EXPECT_FALSE(session->signed_in());
 }
 
 TEST_F(SessionFixture, WithoutARefreshTokenTheAnswerIsSignedOut) {
@@ -91,8 +105,8 @@ TEST_F(SessionFixture, WithoutARefreshTokenTheAnswerIsSignedOut) {
 
 TEST_F(SessionFixture, InstalledTokensAreStoredAndUsedUntilTheirExpiry) {
   open(false, std::nullopt);
-  run(session->install_tokens(TokenPair{"a1", "r1", 70}));
-  EXPECT_TRUE(signed_in);
+  EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 70})));
+  EXPECT_TRUE(session->signed_in());
   EXPECT_EQ(shell.credentials.at(entry), "r1");
   now += std::chrono::seconds(9);
   const auto token = run(session->access_token());
@@ -103,10 +117,42 @@ TEST_F(SessionFixture, InstalledTokensAreStoredAndUsedUntilTheirExpiry) {
 TEST_F(SessionFixture, SelfCheckModeKeepsTheSignInInMemory) {
   shell.credentials[entry] = "stored";
   open(true, std::nullopt);
-  run(session->install_tokens(TokenPair{"a1", "r1", 3600}));
-  EXPECT_TRUE(signed_in);
+  EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
+  EXPECT_TRUE(session->signed_in());
   EXPECT_EQ(store->load(), "r1");
   EXPECT_EQ(shell.credentials.at(entry), "stored");
+}
+
+TEST_F(SessionFixture, TheStoredTokenIsReadByTheSessionItself) {
+  shell.credentials[entry] = "stored";
+  store = std::make_unique<RefreshTokenStore>(shell, false);
+  session = std::make_unique<Session>(*client, *store, runtime.blocking_executor(), [this] { return now; });
+  std::promise<bool> loaded;
+  session->when_loaded([&loaded](bool signed_in) { loaded.set_value(signed_in); });
+  EXPECT_FALSE(session->signed_in()) << "nothing is known before the read";
+  session->load();
+  EXPECT_TRUE(loaded.get_future().get());
+  EXPECT_TRUE(session->signed_in());
+  bool known = false;
+  session->when_loaded([&known](bool signed_in) { known = signed_in; });
+  EXPECT_TRUE(known) << "a later question is answered at once";
+}
+
+TEST_F(SessionFixture, ASignInBegunBeforeASignOutInstallsNothing) {
+  open_offline(std::nullopt);
+  EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
+  const Session::Epoch begun = session->epoch();
+  run(session->sign_out());
+  EXPECT_FALSE(session->signed_in());
+  EXPECT_FALSE(shell.credentials.contains(entry));
+  EXPECT_FALSE(run(session->install_tokens(TokenPair{"a2", "r2", 3600}, begun)));
+  EXPECT_FALSE(session->signed_in());
+  EXPECT_FALSE(shell.credentials.contains(entry)) << "the late tokens are never stored";
+  EXPECT_EQ(revocations, (std::vector<std::string>{"token=r1&client_id=zenvaro-windows",
+                                                   "token=r2&client_id=zenvaro-windows"}))
+      << "both refresh tokens are revoked";
+  EXPECT_TRUE(run(session->install_tokens(TokenPair{"a3", "r3", 3600}, session->epoch())));
+  EXPECT_EQ(shell.credentials.at(entry), "r3");
 }
 
 }  // namespace

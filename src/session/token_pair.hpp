@@ -13,11 +13,18 @@
 #include "session/api_result.hpp"
 #include "session/http_answer.hpp"
 #include "support/json/decoded.hpp"
+#include "support/url/form_urlencoded.hpp"
 
 namespace zenvaro::session {
 
-// The OAuth client identifier sent with every token and revocation request.
+// The OAuth client identifier sent with every authorization, token and
+// revocation request.
 inline constexpr std::string_view oauth_client_id = "zenvaro-windows";
+
+// The form field that names this client.
+[[nodiscard]] inline url::FormPairs::value_type client_id_field() {
+  return {"client_id", std::string(oauth_client_id)};
+}
 
 struct TokenPair {
   std::string access_token;

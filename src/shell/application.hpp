@@ -6,9 +6,26 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zenvaro::shell {
+
+struct LocalAsset {
+  std::string_view bytes;      // lives as long as the program
+  std::string_view mime_type;  // e.g. "text/html; charset=utf-8"
+};
+
+// The files the shell serves on the local asset origin, with the content
+// security policy they are served under.
+class LocalAssets {
+ public:
+  virtual ~LocalAssets() = default;
+  // Looks a file up by the path of a local asset address ("/index.html");
+  // nothing for any other path.
+  [[nodiscard]] virtual std::optional<LocalAsset> find(std::string_view path) const = 0;
+  [[nodiscard]] virtual const std::string& content_security_policy() const = 0;
+};
 
 struct ApplicationOptions {
   std::string app_id;
@@ -20,6 +37,8 @@ struct ApplicationOptions {
   // before the application is registered and the window is built, so that
   // the web content's process comes up meanwhile; empty starts nothing early.
   std::string main_window_page;
+  // Served on the local asset origin; must outlive the run.
+  const LocalAssets* local_assets = nullptr;
 };
 
 struct ApplicationCallbacks {

@@ -5,9 +5,9 @@
 #include <exception>
 #include <utility>
 
-#include "app/main_thread.hpp"
 #include "config/config.hpp"
 #include "config/update_key.hpp"
+#include "state/main_thread.hpp"
 #include "support/async/run_blocking.hpp"
 #include "support/async/runtime.hpp"
 #include "updates/installer.hpp"
@@ -41,9 +41,9 @@ std::string description_of(const std::exception_ptr& error) {
 }
 
 // Opens the dialog on the main thread and returns once it is open.
-net::awaitable<void> show_dialog(app::AppState& state, shell::MessageBox box, shell::MessageAnswer answer) {
+net::awaitable<void> show_dialog(AppState& state, shell::MessageBox box, shell::MessageAnswer answer) {
   auto open = [&state, box = std::move(box), answer = std::move(answer)] { state.shell.show_message(box, answer); };
-  auto opening = app::on_main_thread(state.shell, std::move(open));
+  auto opening = on_main_thread(state.shell, std::move(open));
   co_await std::move(opening);
 }
 
@@ -65,7 +65,7 @@ net::awaitable<CheckResult> run_check(std::shared_ptr<const UpdateServices> serv
 
 // Everything up to the installer's start; nothing once it runs and the
 // process has been asked to end.
-net::awaitable<std::optional<Failure>> try_install(app::AppState& state, std::shared_ptr<const UpdateServices> services,
+net::awaitable<std::optional<Failure>> try_install(AppState& state, std::shared_ptr<const UpdateServices> services,
                                                    OfferedUpdate update) {
   auto updater = Updater::build(services->settings());
   if (!updater) co_return updater.error();
@@ -81,7 +81,7 @@ net::awaitable<std::optional<Failure>> try_install(app::AppState& state, std::sh
   if (!file) co_return file.error();
 
   auto clean_up = [&state] { state.shell.prepare_exit(); };
-  auto cleaning = app::on_main_thread(state.shell, std::move(clean_up));
+  auto cleaning = on_main_thread(state.shell, std::move(clean_up));
   co_await std::move(cleaning);
   const char* system_root = std::getenv("SYSTEMROOT");
   std::vector<std::string> command =
@@ -121,18 +121,12 @@ UpdateServices program_services(boost::asio::any_io_executor blocking) {
   return services;
 }
 
-void install_update_actions(app::AppState& state, std::shared_ptr<const UpdateServices> services) {
-  state.actions.check_for_updates = [&state, services](bool interactive) {
-    return check_for_updates(state, services, interactive);
-  };
-}
-
-net::awaitable<void> check_for_updates(app::AppState& state, std::shared_ptr<const UpdateServices> services,
-                                       bool interactive) {
-  if (state.update_check_running.exchange(true)) co_return;
+net::awaitable<void> check_for_updates(AppState& state, std::atomic<bool>& running,
+                                       std::shared_ptr<const UpdateServices> services, bool interactive) {
+  if (running.exchange(true)) co_return;
   std::optional<CheckResult> result;
   {
-    const RunningCheck running(state.update_check_running);
+    const RunningCheck held(running);
     std::exception_ptr error;
     try {
       result = co_await run_check(services);
@@ -160,7 +154,7 @@ net::awaitable<void> check_for_updates(app::AppState& state, std::shared_ptr<con
   co_await show_dialog(state, std::move(box), std::move(answer));
 }
 
-net::awaitable<void> install_update(app::AppState& state, std::shared_ptr<const UpdateServices> services,
+net::awaitable<void> install_update(AppState& state, std::shared_ptr<const UpdateServices> services,
                                     OfferedUpdate update) {
   std::optional<Failure> failure;
   std::exception_ptr error;

@@ -3,6 +3,7 @@
 // The application's side of updates: one check with its dialogs, guarded so
 // that only one runs at a time, and the installation the offer starts.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,7 +13,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/app_state.hpp"
+#include "state/app_state.hpp"
 #include "updates/https_get.hpp"
 #include "updates/updater.hpp"
 
@@ -38,17 +39,15 @@ struct UpdateServices {
 // The services of the real program on `blocking`.
 [[nodiscard]] UpdateServices program_services(boost::asio::any_io_executor blocking);
 
-// Makes `state.actions.check_for_updates` run checks with `services`.
-void install_update_actions(app::AppState& state, std::shared_ptr<const UpdateServices> services);
-
-// One check with its dialogs; see install_update_actions.
-[[nodiscard]] boost::asio::awaitable<void> check_for_updates(app::AppState& state,
+// One check with its dialogs; it finishes once the dialog, if any, is open.
+// Returns at once while another check holds `running`.
+[[nodiscard]] boost::asio::awaitable<void> check_for_updates(AppState& state, std::atomic<bool>& running,
                                                              std::shared_ptr<const UpdateServices> services,
                                                              bool interactive);
 
 // Downloads, verifies and starts the installer, then ends the process; any
 // failure shows the install-failed dialog and the program keeps running.
-[[nodiscard]] boost::asio::awaitable<void> install_update(app::AppState& state,
+[[nodiscard]] boost::asio::awaitable<void> install_update(AppState& state,
                                                           std::shared_ptr<const UpdateServices> services,
                                                           OfferedUpdate update);
 

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/testing_fixture.hpp"
 #include "support/async/runtime.hpp"
 #include "updates/testing_minisign.hpp"
+#include "updates/update_checker.hpp"
+#include "window/testing/window_fixture.hpp"
 
 namespace zenvaro::updates {
 namespace {
 
-using app::testing::AppFixture;
 using shell::MessageBox;
 
 const std::string installer_bytes = "MZ=1\ntrue\n";
@@ -31,7 +31,7 @@ struct UpdateFixture {
       return launch_failure;
     };
     services.exit_process = [this] { ++exits; };
-    install_update_actions(f.state, std::make_shared<const UpdateServices>(std::move(services)));
+    checker.emplace(f.state, std::make_shared<const UpdateServices>(std::move(services)));
     settings.endpoints = {"https://zenvaro.test/download/windows/latest.json"};
     settings.pubkey = key.public_key();
     settings.current_version = "1.0.0";
@@ -44,7 +44,7 @@ struct UpdateFixture {
     for (const auto& command : launched) std::filesystem::remove_all(std::filesystem::path(command[0]).parent_path());
   }
 
-  void check(bool interactive) { async::spawn(f.tasks.get_executor(), f.state.actions.check_for_updates(interactive), nullptr); }
+  void check(bool interactive) { checker->start_check(interactive); }
 
   void publish(const std::string& version, const std::string& notes_json, const std::string& signed_comment) {
     manifest_answer = HttpsAnswer{200, R"({"version":")" + version + R"(","notes":)" + notes_json +
@@ -61,7 +61,8 @@ struct UpdateFixture {
 
   testing::TempDir dir;
   testing::MinisignKey key{dir.path(), "release"};
-  AppFixture f;
+  zenvaro::testing::WindowFixture f;
+  std::optional<UpdateChecker> checker;
   UpdaterSettings settings;
   Outcome<HttpsAnswer> manifest_answer = HttpsAnswer{204, ""};
   Outcome<HttpsAnswer> download_answer = HttpsAnswer{404, ""};
@@ -95,16 +96,7 @@ TEST(UpdateFlow, OnlyTheMenuCheckReportsNoUpdateAndFailures) {
   const MessageBox& latest = u.f.shell.messages[1].box;
   EXPECT_EQ(latest.kind, MessageBox::Kind::information);
   EXPECT_EQ(latest.text, "You have the latest version of Zenvaro (1.0.0).");
-  EXPECT_FALSE(u.f.state.update_check_running.load());
-}
-
-TEST(UpdateFlow, TheMenuItemRunsAnInteractiveCheck) {
-  UpdateFixture u;
-  u.f.open_window("https://zenvaro.test/");
-  app::handle_menu_event(u.f.state, "updates");
-  u.f.settle();
-  ASSERT_EQ(u.requests.size(), 1u);
-  EXPECT_EQ(u.texts(), std::vector<std::string>{"You have the latest version of Zenvaro (1.0.0)."});
+  EXPECT_FALSE(u.checker->running());
 }
 
 TEST(UpdateFlow, ASecondCheckWhileOneIsInFlightReturnsSilently) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -28,14 +29,15 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
-#include "app/alerts/alert_poller.hpp"
-#include "app/app_state.hpp"
+#include "alerts/alert_poller.hpp"
 #include "app/menu.hpp"
-#include "lib/session_setup.hpp"
 #include "session/refresh_token_store.hpp"
+#include "session/session.hpp"
 #include "shell/testing/recording_shell.hpp"
+#include "state/app_state.hpp"
 #include "support/async/one_shot.hpp"
 #include "support/async/runtime.hpp"
+#include "window/main_window_ops.hpp"
 
 namespace {
 
@@ -72,16 +74,16 @@ struct Driver {
 
 void print(const json& line) { std::cout << line.dump() << std::endl; }
 
-net::awaitable<void> held_wait(Driver* driver, app::AppState* state, std::chrono::seconds duration) {
+net::awaitable<void> held_wait(Driver* driver, session::Session* session, std::chrono::seconds duration) {
   async::OneShot<> gate;
   auto passed = gate.wait();
   // Printed on the main thread, after the notifications dispatched before it.
-  driver->shell.dispatch([driver, state, gate = std::move(gate), duration] {
+  driver->shell.dispatch([driver, session, gate = std::move(gate), duration] {
     driver->pending.push_back(gate);
     print({{"wait", duration.count()},
            {"notifications", driver->new_notifications()},
            {"refresh_token", driver->refresh_token()},
-           {"signed_in", state->signed_in.load()}});
+           {"signed_in", session->signed_in()}});
   });
   co_await std::move(passed);
 }
@@ -89,7 +91,7 @@ net::awaitable<void> held_wait(Driver* driver, app::AppState* state, std::chrono
 bool alerts_checked(const shell::testing::RecordingShell& shell) {
   for (const auto& menu : shell.window_options.menu) {
     for (const auto& item : menu.items) {
-      if (item.id == app::alerts_toggle_id) return item.checked;
+      if (item.id == window::alerts_toggle_id) return item.checked;
     }
   }
   return false;
@@ -107,10 +109,17 @@ int main(int argc, char** argv) {
   Driver driver;
   driver.shell.config_dir = argv[1];
   session::RefreshTokenStore(driver.shell, false).store(argv[2]);
-  app::AppState state(driver.shell, runtime.executor(), nullptr);
-  if (!lib::open_session(state, runtime, lib::load_refresh_token(state, runtime))) return 1;
+  AppState state(driver.shell, runtime.executor());
+  const auto client = session::ServiceClient::create(runtime.executor(), runtime.blocking_executor());
+  if (!client) return 1;
+  session::RefreshTokenStore store(driver.shell, false);
+  session::Session session(*client, store, runtime.blocking_executor(), state.now);
+  std::promise<void> loaded;
+  session.when_loaded([&loaded](bool) { loaded.set_value(); });
+  session.load();
+  loaded.get_future().wait();
   shell::WindowOptions window;
-  window.menu = app::build_menu(state.signed_in.load());
+  window.menu = app::build_menu(session.signed_in());
   static_cast<void>(driver.shell.create_window(window, {}));
 
   std::thread input([&driver] {
@@ -124,11 +133,12 @@ int main(int argc, char** argv) {
   input.detach();
 
   Driver* shared = &driver;
-  app::AppState* app_state = &state;
-  app::alerts::PollerWait wait = [shared, app_state](std::chrono::seconds duration) {
-    return held_wait(shared, app_state, duration);
+  session::Session* shared_session = &session;
+  alerts::PollerWait wait = [shared, shared_session](std::chrono::seconds duration) {
+    return held_wait(shared, shared_session, duration);
   };
-  net::co_spawn(state.tasks, app::alerts::alert_poller(state, std::move(wait)), [shared](std::exception_ptr failure) {
+  alerts::AlertPoller poller(state, *client, session);
+  net::co_spawn(state.tasks, poller.run(std::move(wait)), [shared](std::exception_ptr failure) {
     if (failure) std::_Exit(3);
     // After the poller's own main-thread work.
     shared->shell.dispatch([shared] { shared->ended = true; });
@@ -140,7 +150,7 @@ int main(int argc, char** argv) {
       print({{"ended", true},
              {"notifications", driver.new_notifications()},
              {"checked", alerts_checked(driver.shell)},
-             {"signed_in", state.signed_in.load()},
+             {"signed_in", session.signed_in()},
              {"refresh_token", driver.refresh_token()}});
       break;
     }

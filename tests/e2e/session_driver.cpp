@@ -131,8 +131,8 @@ net::awaitable<json> two_tokens_step(session::Session* session) {
 }
 
 net::awaitable<json> install_step(session::Session* session, session::TokenPair pair) {
-  co_await session->install_tokens(std::move(pair));
-  co_return json{{"installed", true}};
+  const bool installed = co_await session->install_tokens(std::move(pair));
+  co_return json{{"installed", installed}};
 }
 
 net::awaitable<json> forget_step(session::Session* session) {
@@ -193,17 +193,17 @@ int run_session(async::Runtime& runtime, session::ServiceClient& client, std::ve
   if (in_memory) args.erase(args.begin());
   const auto shell = shell::gtk::make_shell();
   session::RefreshTokenStore store(*shell, in_memory);
-  std::atomic<bool> signed_in{false};
   auto offset = std::make_shared<std::atomic<long long>>(0);
   auto now = [offset] { return session::Clock::now() + std::chrono::seconds(offset->load()); };
-  std::promise<std::optional<std::string>> loaded;
-  auto loading = loaded.get_future();
-  net::post(runtime.blocking_executor(), [&] { loaded.set_value(store.load()); });
-  session::Session session(client, store, signed_in, runtime.blocking_executor(), now, loading.get());
+  session::Session session(client, store, runtime.blocking_executor(), now);
+  std::promise<void> loaded;
+  session.when_loaded([&loaded](bool) { loaded.set_value(); });
+  session.load();
+  loaded.get_future().wait();
 
   for (const std::string& step : args) {
     if (step == "state") {
-      std::cout << json{{"signed_in", signed_in.load()}}.dump() << std::endl;
+      std::cout << json{{"signed_in", session.signed_in()}}.dump() << std::endl;
     } else if (step == "token") {
       print_step(runtime, token_step(&session));
     } else if (step == "tokens2") {

@@ -5,15 +5,15 @@
 
 #include <gio/gio.h>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 
 namespace zenvaro::shell::gio {
 
 // Whether this process's executable sits in `folder`.
 [[nodiscard]] inline bool executable_is_in(const char* folder) {
-  const gtk::GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
+  const glib::GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
   if (program == nullptr) return false;
-  const gtk::GCharPtr program_folder(g_path_get_dirname(program.get()));
+  const glib::GCharPtr program_folder(g_path_get_dirname(program.get()));
   return g_strcmp0(program_folder.get(), folder) == 0;
 }
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 
 namespace zenvaro::shell::gio {
 namespace {
 
-using gtk::ErrorSlot;
-using gtk::GCharPtr;
+using glib::ErrorSlot;
+using glib::GCharPtr;
 using VariantPtr = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
 
 // Where the running instance could send text for this command line. The
@@ -34,7 +34,7 @@ GVariant* argument_list(const std::vector<std::string>& arguments) {
 GVariant* platform_data() {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  const GCharPtr folder(g_get_current_dir());
+  const glib::GCharPtr folder(g_get_current_dir());
   g_variant_builder_add(&builder, "{sv}", "cwd", g_variant_new_bytestring(folder.get()));
   if (const char* startup_id = std::getenv("DESKTOP_STARTUP_ID"); startup_id != nullptr && *startup_id != '\0') {
     g_variant_builder_add(&builder, "{sv}", "desktop-startup-id", g_variant_new_string(startup_id));
@@ -63,7 +63,7 @@ std::optional<int> hand_to_running_instance(GDBusConnection* bus, std::string_vi
   // Without auto-start the bus answers at once when nobody owns the name.
   // The wait is as long as GApplication's own: the instance answers once its
   // handler has run.
-  ErrorSlot error;
+  glib::ErrorSlot error;
   const VariantPtr reply(g_dbus_connection_call_sync(
       bus, name.c_str(), application_object_path(app_id).c_str(), "org.gtk.Application", "CommandLine",
       g_variant_new("(o@aay@a{sv})", command_line_object, argument_list(arguments), platform_data()),

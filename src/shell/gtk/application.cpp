@@ -51,7 +51,7 @@ RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks 
     flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
   }
   application_.reset(G_APPLICATION(gtk_application_new(options_.app_id.c_str(), flags)));
-  connect_signal(application_.get(), "command-line", &command_line_cb, this);
+  glib::connect_signal(application_.get(), "command-line", &command_line_cb, this);
 
   // Registering as the first instance starts GTK, which ends the process
   // on its own when there is no display; check first so that the failure is
@@ -63,9 +63,9 @@ RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks 
   // The web process takes longer to come up than all the rest of start-up:
   // it starts first, and the rest is done while it does.
   if (!options_.main_window_page.empty()) start_main_window_page(options_.main_window_page);
-  ErrorSlot error;
+  glib::ErrorSlot error;
   if (!g_application_register(application_.get(), nullptr, error.out())) {
-    const GErrorPtr failure = error.take();
+    const glib::GErrorPtr failure = error.take();
     return RunResult{1, std::string("cannot register the application: ") + failure->message};
   }
   trace::phase(g_application_get_is_remote(application_.get()) ? "bus-name-taken" : "bus-name-owned");
@@ -100,7 +100,7 @@ gint GtkShell::handle_command_line(GApplicationCommandLine* command_line) {
   if (set_up_) {
     if (callbacks_.second_instance) {
       callbacks_.second_instance(command_line_arguments(command_line),
-                                 text_or_empty(g_application_command_line_get_cwd(command_line)));
+                                 glib::text_or_empty(g_application_command_line_get_cwd(command_line)));
     }
     return 0;
   }

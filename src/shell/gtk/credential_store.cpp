@@ -2,7 +2,7 @@
 
 #include <libsecret/secret.h>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -27,7 +27,7 @@ const SecretSchema* credential_schema() {
 }  // namespace
 
 std::optional<std::string> read_secret(const std::string& target, const std::string& user) {
-  ErrorSlot error;
+  glib::ErrorSlot error;
   gchar* secret = secret_password_lookup_sync(credential_schema(), nullptr, error.out(), "target", target.c_str(),
                                               "user", user.c_str(), nullptr);
   if (secret == nullptr) {
@@ -39,7 +39,7 @@ std::optional<std::string> read_secret(const std::string& target, const std::str
 }
 
 bool delete_secret(const std::string& target, const std::string& user) {
-  ErrorSlot error;
+  glib::ErrorSlot error;
   secret_password_clear_sync(credential_schema(), nullptr, error.out(), "target", target.c_str(), "user",
                              user.c_str(), nullptr);
   return error.take() == nullptr;
@@ -50,11 +50,10 @@ bool write_secret(const std::string& target, const std::string& user, const std:
   // by a store (its hidden attributes differ), and two items make later
   // reads pick either: keep one.
   static_cast<void>(delete_secret(target, user));
-  ErrorSlot error;
+  glib::ErrorSlot error;
   return secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, secret_label, secret.c_str(),
                                     nullptr, error.out(), "target", target.c_str(), "user", user.c_str(),
                                     nullptr) != FALSE;
 }
-
 
 }  // namespace zenvaro::shell::gtk

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 #include "shell/gtk/download_names.hpp"
 #include "shell/gtk/notifications.hpp"
 
@@ -29,14 +29,14 @@ gboolean decide_destination_cb(WebKitDownload* download, gchar* suggested, gpoin
   const auto exists = [](const std::filesystem::path& candidate) {
     return g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS) != FALSE;
   };
-  const std::filesystem::path path = unused_path(folder, download_file_name(text_or_empty(suggested)), exists);
+  const std::filesystem::path path = unused_path(folder, download_file_name(glib::text_or_empty(suggested)), exists);
   saving->file_name = path.filename().string();
   saving->folder_name = folder.filename().string();
   // A file that appears under the same name meanwhile is not replaced: the
   // download fails instead.
   webkit_download_set_allow_overwrite(download, FALSE);
   g_mkdir_with_parents(folder.c_str(), 0700);
-  const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  const glib::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (uri == nullptr) {
     webkit_download_cancel(download);
     return TRUE;
@@ -70,9 +70,9 @@ void free_saving(gpointer data) { delete static_cast<Saving*>(data); }
 void download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* saving = new Saving{*static_cast<const std::string*>(data), {}, {}, false};
   g_object_set_data_full(G_OBJECT(download), "zenvaro-saving", saving, &free_saving);
-  connect_signal(download, "decide-destination", &decide_destination_cb, saving);
-  connect_signal(download, "failed", &failed_cb, saving);
-  connect_signal(download, "finished", &finished_cb, saving);
+  glib::connect_signal(download, "decide-destination", &decide_destination_cb, saving);
+  glib::connect_signal(download, "failed", &failed_cb, saving);
+  glib::connect_signal(download, "finished", &finished_cb, saving);
 }
 
 void free_entry(gpointer data, GClosure*) { delete static_cast<std::string*>(data); }
@@ -80,7 +80,7 @@ void free_entry(gpointer data, GClosure*) { delete static_cast<std::string*>(dat
 }  // namespace
 
 void save_downloads(WebKitWebContext* context, const std::string& desktop_entry) {
-  g_signal_connect_data(context, "download-started", to_gcallback(&download_started_cb),
+  g_signal_connect_data(context, "download-started", glib::to_gcallback(&download_started_cb),
                         new std::string(desktop_entry), &free_entry, GConnectFlags{});
 }
 

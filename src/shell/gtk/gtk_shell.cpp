@@ -40,14 +40,14 @@ std::filesystem::path GtkShell::window_state_path() const { return data_dir() / 
 
 WebKitWebContext* GtkShell::web_context() {
   if (web_context_ == nullptr) {
-    web_context_ = make_web_context(options_.app_id);
+    web_context_ = make_web_context(options_.app_id, options_.local_assets);
     trace::phase("web-context-made");
   }
   return web_context_.get();
 }
 
-GObjectPtr<WebKitWebView> GtkShell::start_page(const std::string& address) {
-  GObjectPtr<WebKitWebView> view(WEBKIT_WEB_VIEW(g_object_ref_sink(make_web_view(web_context()))));
+glib::GObjectPtr<WebKitWebView> GtkShell::start_page(const std::string& address) {
+  glib::GObjectPtr<WebKitWebView> view(WEBKIT_WEB_VIEW(g_object_ref_sink(make_web_view(web_context()))));
   trace::phase("web-view-made");
   // Before the window's hooks: the window's own handler stops the web
   // process's ready message, which the trace also reads.
@@ -61,8 +61,8 @@ void GtkShell::start_main_window_page(const std::string& address) {
   started_page_ = address;
 }
 
-GObjectPtr<WebKitWebView> GtkShell::loading_view(const WindowOptions& options) {
-  GObjectPtr<WebKitWebView> started = std::move(started_view_);
+glib::GObjectPtr<WebKitWebView> GtkShell::loading_view(const WindowOptions& options) {
+  glib::GObjectPtr<WebKitWebView> started = std::move(started_view_);
   if (started != nullptr && options.label == main_window_label && options.first_page == started_page_) {
     return started;
   }
@@ -110,7 +110,7 @@ std::optional<std::string> GtkShell::user_agent(const std::string& label) const 
   if (window == nullptr) {
     return std::nullopt;
   }
-  return text_or_empty(webkit_settings_get_user_agent(webkit_web_view_get_settings(window->web_view())));
+  return glib::text_or_empty(webkit_settings_get_user_agent(webkit_web_view_get_settings(window->web_view())));
 }
 
 bool GtkShell::set_user_agent(const std::string& label, const std::string& user_agent) {

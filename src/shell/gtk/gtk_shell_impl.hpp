@@ -11,7 +11,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/window_state.hpp"
 #include "shell/shell.hpp"
@@ -69,14 +69,14 @@ class GtkShell final : public Shell {
   [[nodiscard]] WebKitWebContext* web_context();
   // A new web view on the shell's context, already loading `address`, with
   // the start-up trace attached.
-  [[nodiscard]] GObjectPtr<WebKitWebView> start_page(const std::string& address);
+  [[nodiscard]] glib::GObjectPtr<WebKitWebView> start_page(const std::string& address);
   // Starts loading the main window's first page before the window exists;
   // the main window takes that view when it is built.
   void start_main_window_page(const std::string& address);
   // The view that a window of `options` shows: the one started early when
   // `options` are the main window's on the same page, else a new one. An
   // early view that is not taken is dropped.
-  [[nodiscard]] GObjectPtr<WebKitWebView> loading_view(const WindowOptions& options);
+  [[nodiscard]] glib::GObjectPtr<WebKitWebView> loading_view(const WindowOptions& options);
   // Records the placement of every open window that remembers it, then writes the file.
   void save_window_states();
   void window_closing(const std::string& label);
@@ -88,9 +88,9 @@ class GtkShell final : public Shell {
 
   ApplicationOptions options_;
   ApplicationCallbacks callbacks_;
-  GObjectPtr<GApplication> application_;
-  GObjectPtr<WebKitWebContext> web_context_;
-  GObjectPtr<WebKitWebView> started_view_;
+  glib::GObjectPtr<GApplication> application_;
+  glib::GObjectPtr<WebKitWebContext> web_context_;
+  glib::GObjectPtr<WebKitWebView> started_view_;
   std::string started_page_;
   std::map<std::string, std::unique_ptr<MainWindow>, std::less<>> windows_;
   std::optional<WindowStates> window_states_;

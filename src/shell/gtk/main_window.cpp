@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 #include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/web_view.hpp"
 #include "shell/gtk/window_manager.hpp"
@@ -16,7 +16,7 @@ namespace {
 void paint_ground(GtkWidget* window, std::uint32_t rgb) {
   char css[64];
   std::snprintf(css, sizeof css, "window { background-color: #%06x; }", static_cast<unsigned>(rgb & 0xffffff));
-  GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+  glib::GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
   gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -24,7 +24,7 @@ void paint_ground(GtkWidget* window, std::uint32_t rgb) {
 
 }  // namespace
 
-MainWindow::MainWindow(GtkApplication* application, GObjectPtr<WebKitWebView> page, const WindowOptions& options,
+MainWindow::MainWindow(GtkApplication* application, glib::GObjectPtr<WebKitWebView> page, const WindowOptions& options,
                        WindowHooks hooks, MainWindowEvents events,
                        const std::optional<WindowStateRecord>& placement)
     : application_(application),
@@ -36,16 +36,16 @@ MainWindow::MainWindow(GtkApplication* application, GObjectPtr<WebKitWebView> pa
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
   gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
   paint_ground(window_, options.background_rgb);
-  GObjectPtr<GtkAccelGroup> accelerators(gtk_accel_group_new());
+  glib::GObjectPtr<GtkAccelGroup> accelerators(gtk_accel_group_new());
   gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators.get());
   set_ground(web_view_, options.background_rgb);
   build_layout(options, accelerators.get());
   place(options, placement);
   tracker_ = std::make_unique<PlacementTracker>(GTK_WINDOW(window_));
 
-  connect_signal(window_, "delete-event", &delete_event_cb, this);
-  connect_signal(window_, "destroy", &destroy_cb, this);
-  connect_signal(window_, "focus-in-event", &focus_in_event_cb, this);
+  glib::connect_signal(window_, "delete-event", &delete_event_cb, this);
+  glib::connect_signal(window_, "destroy", &destroy_cb, this);
+  glib::connect_signal(window_, "focus-in-event", &focus_in_event_cb, this);
   // The view has seen nothing of its load yet: its signals come from the
   // event loop, which has not run since the load began.
   attach_hooks(web_view_, &hooks_);

@@ -11,7 +11,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/window_placement.hpp"
 #include "shell/gtk/window_state.hpp"
@@ -33,7 +33,7 @@ class MainWindow {
   // `page` is the web view the window shows, already loading its first
   // page. `placement` (a remembered record) replaces the size and position
   // of `options`.
-  MainWindow(GtkApplication* application, GObjectPtr<WebKitWebView> page, const WindowOptions& options,
+  MainWindow(GtkApplication* application, glib::GObjectPtr<WebKitWebView> page, const WindowOptions& options,
              WindowHooks hooks, MainWindowEvents events, const std::optional<WindowStateRecord>& placement);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;

@@ -1,6 +1,6 @@
 #include "shell/gtk/menu_bar.hpp"
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 #include "shell/gtk/menu_text.hpp"
 
 namespace zenvaro::shell::gtk {
@@ -39,7 +39,7 @@ GtkWidget* MenuBarView::make_item(const MenuItem& item, MenuPosition position, G
                                GTK_ACCEL_VISIBLE);
   }
   auto binding = std::make_unique<Binding>(Binding{this, position, widget, 0});
-  binding->handler = connect_signal(widget, "activate", &item_activated_cb, binding.get());
+  binding->handler = glib::connect_signal(widget, "activate", &item_activated_cb, binding.get());
   bindings_.push_back(std::move(binding));
   return widget;
 }

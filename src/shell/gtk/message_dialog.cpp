@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -46,7 +46,7 @@ void show_message_dialog(GtkWindow* parent, const MessageBox& box, MessageAnswer
     gtk_dialog_add_button(GTK_DIALOG(dialog), box.buttons[0].c_str(), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   }
-  g_signal_connect_data(dialog, "response", to_gcallback(&response_cb), new MessageAnswer(std::move(answer)),
+  g_signal_connect_data(dialog, "response", glib::to_gcallback(&response_cb), new MessageAnswer(std::move(answer)),
                         &free_answer_cb, GConnectFlags{});
   gtk_widget_show(dialog);
 }

@@ -6,7 +6,7 @@
 #include <gio/gio.h>
 
 #include "config/config.hpp"
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -36,7 +36,7 @@ GVariant* notify_parameters(const Notification& notification) {
 
 void notify_done_cb(GObject* bus, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<Notification> notification(static_cast<Notification*>(data));
-  ErrorSlot error;
+  glib::ErrorSlot error;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out());
   if (reply != nullptr) {
     g_variant_unref(reply);
@@ -46,8 +46,8 @@ void notify_done_cb(GObject* bus, GAsyncResult* result, gpointer data) {
 
 void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Notification> notification(static_cast<Notification*>(data));
-  ErrorSlot error;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, error.out()));
+  glib::ErrorSlot error;
+  glib::GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, error.out()));
   if (bus == nullptr) {
     notification->finish(false);
     return;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -13,7 +13,7 @@ std::optional<std::string> value_as_json(JSCValue* value) {
   if (jsc_value_is_undefined(value)) {
     return "null";
   }
-  const GCharPtr json(jsc_value_to_json(value, 0));
+  const glib::GCharPtr json(jsc_value_to_json(value, 0));
   if (json == nullptr) {
     // A value JSON cannot hold (a cycle, a BigInt) leaves an exception behind.
     jsc_context_clear_exception(jsc_value_get_context(value));
@@ -24,14 +24,14 @@ std::optional<std::string> value_as_json(JSCValue* value) {
 
 void script_finished_cb(GObject* web_view, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<ScriptDone> done(static_cast<ScriptDone*>(data));
-  ErrorSlot error;
-  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(web_view), result, error.out()));
+  glib::ErrorSlot error;
+  glib::GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(web_view), result, error.out()));
   (*done)(value != nullptr ? value_as_json(value.get()) : std::nullopt);
 }
 
 void cookies_read_cb(GObject* manager, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<CookieNamesDone> done(static_cast<CookieNamesDone*>(data));
-  ErrorSlot error;
+  glib::ErrorSlot error;
   GList* cookies = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, error.out());
   if (error.take() != nullptr) {
     g_list_free_full(cookies, &free_cookie_cb);
@@ -40,7 +40,7 @@ void cookies_read_cb(GObject* manager, GAsyncResult* result, gpointer data) {
   }
   std::vector<std::string> names;
   for (GList* link = cookies; link != nullptr; link = link->next) {
-    names.emplace_back(text_or_empty(soup_cookie_get_name(static_cast<SoupCookie*>(link->data))));
+    names.emplace_back(glib::text_or_empty(soup_cookie_get_name(static_cast<SoupCookie*>(link->data))));
   }
   g_list_free_full(cookies, &free_cookie_cb);
   (*done)(std::move(names));

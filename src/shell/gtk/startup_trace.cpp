@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 #include "shell/gtk/web_view.hpp"
+#include "shell/web_process_messages.hpp"
 #include "support/trace/phase_trace.hpp"
 
 namespace zenvaro::shell::gtk {
@@ -46,7 +47,7 @@ constexpr std::array<std::string_view, 5> page_phases = {"probe-sent", "probe-an
 void script_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
-  const GCharPtr text(jsc_value_to_string(value));
+  const glib::GCharPtr text(jsc_value_to_string(value));
   const std::string_view name = text.get();
   for (const std::string_view known : page_phases) {
     if (name == known) trace::phase(known);
@@ -54,7 +55,7 @@ void script_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result
 }
 
 gboolean user_message_cb(WebKitWebView*, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), guard_ready_message) == 0) {
+  if (g_strcmp0(webkit_user_message_get_name(message), web_process::guard_ready_message) == 0) {
     trace::phase("web-process-up");
   }
   // The window's own handler still takes the message.
@@ -78,7 +79,7 @@ void set_awaiting(WebKitWebView* web_view, bool awaiting) {
 }
 
 void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
-  const std::string address = text_or_empty(webkit_web_view_get_uri(web_view));
+  const std::string address = glib::text_or_empty(webkit_web_view_get_uri(web_view));
   auto* last_start = static_cast<std::string*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     // The web view still shows the previous page's address.
@@ -100,7 +101,7 @@ void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
 void uri_changed_cb(WebKitWebView* web_view, GParamSpec*, gpointer data) {
   if (g_object_get_data(G_OBJECT(web_view), awaiting_key) == nullptr) return;
   set_awaiting(web_view, false);
-  const std::string address = text_or_empty(webkit_web_view_get_uri(web_view));
+  const std::string address = glib::text_or_empty(webkit_web_view_get_uri(web_view));
   *static_cast<std::string*>(data) = address;
   trace_start(address);
 }
@@ -121,7 +122,7 @@ void free_handler_id(gpointer data, GClosure*) { delete static_cast<gulong*>(dat
 void trace_window_painted(GtkWidget* window) {
   if (!trace::enabled()) return;
   auto* handler = new gulong;
-  *handler = g_signal_connect_data(window, "draw", to_gcallback(&window_drawn_cb), handler, &free_handler_id,
+  *handler = g_signal_connect_data(window, "draw", glib::to_gcallback(&window_drawn_cb), handler, &free_handler_id,
                                    G_CONNECT_AFTER);
 }
 
@@ -129,7 +130,7 @@ void trace_start_up(WebKitWebView* web_view) {
   if (!trace::enabled()) return;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view);
   if (webkit_user_content_manager_register_script_message_handler(content, handler_name)) {
-    connect_signal(content, "script-message-received::zenvaroTrace", &script_message_cb, nullptr);
+    glib::connect_signal(content, "script-message-received::zenvaroTrace", &script_message_cb, nullptr);
     WebKitUserScript* script =
         webkit_user_script_new(launcher_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -137,12 +138,12 @@ void trace_start_up(WebKitWebView* web_view) {
     webkit_user_script_unref(script);
   }
   // Connected ahead of the window's own handlers, which stop the message.
-  connect_signal(web_view, "user-message-received", &user_message_cb, nullptr);
+  glib::connect_signal(web_view, "user-message-received", &user_message_cb, nullptr);
   // The address the last load started with, owned by the web view.
   auto* last_start = new std::string;
   g_object_set_data_full(G_OBJECT(web_view), "zenvaro-trace-last-start", last_start, &free_text);
-  connect_signal(web_view, "load-changed", &load_changed_cb, last_start);
-  connect_signal(web_view, "notify::uri", &uri_changed_cb, last_start);
+  glib::connect_signal(web_view, "load-changed", &load_changed_cb, last_start);
+  glib::connect_signal(web_view, "notify::uri", &uri_changed_cb, last_start);
 }
 
 }  // namespace zenvaro::shell::gtk

@@ -9,7 +9,7 @@ namespace zenvaro::shell::gtk {
 namespace {
 
 std::string user_folder(const gchar* base, const std::string& app_id) {
-  const GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
+  const glib::GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
   return path.get();
 }
 
@@ -21,24 +21,24 @@ std::string web_extension_folder() {
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id) {
+glib::GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_id, const LocalAssets* assets) {
   const std::string data = user_folder(g_get_user_data_dir(), app_id);
   const std::string cache = user_folder(g_get_user_cache_dir(), app_id);
-  GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+  glib::GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
       WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
       nullptr)));
   // Without persistent storage the cookie jar lives in memory only.
-  const GCharPtr cookie_file(g_build_filename(data.c_str(), "cookies.sqlite", nullptr));
+  const glib::GCharPtr cookie_file(g_build_filename(data.c_str(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager.get()),
                                                cookie_file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   // One web process serves the launcher and the site: swapping processes on
   // the hand-over to the site would cost a second process start.
-  GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(
+  glib::GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
                    "process-swap-on-cross-site-navigation-enabled", FALSE, nullptr)));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
-  register_asset_scheme(context.get());
+  register_asset_scheme(context.get(), assets);
   webkit_web_context_set_web_extensions_directory(context.get(), web_extension_folder().c_str());
   save_downloads(context.get(), app_id);
   // The launcher's first request goes to the service: its name is looked up

@@ -14,9 +14,6 @@
 
 namespace zenvaro::shell::gtk {
 
-// Sent by the web-process module once it watches a page: the web process is up.
-inline constexpr char guard_ready_message[] = "top-level-guard-ready";
-
 // A new (floating) web view on `context`.
 [[nodiscard]] WebKitWebView* make_web_view(WebKitWebContext* context);
 

@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 #include "shell/gtk/icon_png.hpp"
 
 namespace zenvaro::shell::gtk {
@@ -27,7 +27,7 @@ void set_default_window_icon(const std::string& icon_name) {
     apply_to_open_windows([&icon_name](GtkWindow* window) { gtk_window_set_icon_name(window, icon_name.c_str()); });
     return;
   }
-  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+  glib::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   if (loader == nullptr) {
     return;
   }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -34,8 +34,8 @@ PlacementTracker::PlacementTracker(GtkWindow* window) : window_(window) {
   // maximized may never be), its normal placement is the one it was given.
   gtk_window_get_default_size(window, &normal_width_, &normal_height_);
   gtk_window_get_position(window, &normal_x_, &normal_y_);
-  connect_signal(window, "configure-event", &configure_event_cb, this);
-  connect_signal(window, "window-state-event", &window_state_event_cb, this);
+  glib::connect_signal(window, "configure-event", &configure_event_cb, this);
+  glib::connect_signal(window, "window-state-event", &window_state_event_cb, this);
 }
 
 PlacementTracker::~PlacementTracker() { g_signal_handlers_disconnect_by_data(window_, this); }
@@ -107,7 +107,7 @@ WindowStates read_window_state_file(const std::filesystem::path& path) {
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
     return {};
   }
-  const GCharPtr owned(contents);
+  const glib::GCharPtr owned(contents);
   return parse_window_states(std::string_view(contents, length));
 }
 

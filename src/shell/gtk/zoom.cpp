@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "shell/gtk/compat.hpp"
+#include "shell/gio/glib_helpers.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
@@ -105,17 +105,17 @@ double zoom_step(double current, int direction) {
 
 void enable_zoom(GtkAccelGroup* accelerators, WebKitWebView* web_view) {
   for (const guint key : {GDK_KEY_plus, GDK_KEY_equal, GDK_KEY_KP_Add}) {
-    bind(accelerators, key, to_gcallback(&zoom_in_cb), web_view);
+    bind(accelerators, key, glib::to_gcallback(&zoom_in_cb), web_view);
   }
   for (const guint key : {GDK_KEY_minus, GDK_KEY_KP_Subtract}) {
-    bind(accelerators, key, to_gcallback(&zoom_out_cb), web_view);
+    bind(accelerators, key, glib::to_gcallback(&zoom_out_cb), web_view);
   }
   for (const guint key : {GDK_KEY_0, GDK_KEY_KP_0}) {
-    bind(accelerators, key, to_gcallback(&zoom_reset_cb), web_view);
+    bind(accelerators, key, glib::to_gcallback(&zoom_reset_cb), web_view);
   }
   auto* gathered = new ScrollZoom;
   g_object_set_data_full(G_OBJECT(web_view), "zenvaro-scroll-zoom", gathered, &free_scroll_zoom);
-  connect_signal(web_view, "scroll-event", &scroll_event_cb, gathered);
+  glib::connect_signal(web_view, "scroll-event", &scroll_event_cb, gathered);
 }
 
 }  // namespace zenvaro::shell::gtk

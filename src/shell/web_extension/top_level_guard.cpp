@@ -12,13 +12,13 @@
 #include <set>
 #include <string>
 
+#include "shell/web_process_messages.hpp"
+
 namespace {
 
-constexpr char refuse_message[] = "refuse-top-level";
-constexpr char ready_message[] = "top-level-guard-ready";
-// Answered by the window with a cancelled load; the query carries the
-// refused address.
-constexpr char diverted_address[] = "zenvaro-asset://localhost/refused-navigation";
+using zenvaro::shell::web_process::diverted_address;
+using zenvaro::shell::web_process::guard_ready_message;
+using zenvaro::shell::web_process::refuse_message;
 
 struct PageGuard {
   std::multiset<std::string> refused;
@@ -72,7 +72,7 @@ void page_created_cb(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "notify::uri", G_CALLBACK(uri_changed_cb), guard);
   g_signal_connect(page, "send-request", G_CALLBACK(send_request_cb), guard);
   g_signal_connect(page, "user-message-received", G_CALLBACK(message_cb), guard);
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(ready_message, nullptr), nullptr, nullptr,
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(guard_ready_message, nullptr), nullptr, nullptr,
                                        nullptr);
 }
 

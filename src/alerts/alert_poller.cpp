@@ -1,0 +1,117 @@
+#include "alerts/alert_poller.hpp"
+
+#include <filesystem>
+#include <utility>
+
+#include "alerts/alert_notification.hpp"
+#include "alerts/seen_map.hpp"
+#include "state/main_thread.hpp"
+#include "support/async/first_of.hpp"
+#include "support/async/runtime.hpp"
+#include "window/main_window_ops.hpp"
+
+namespace zenvaro::alerts {
+namespace {
+
+namespace net = boost::asio;
+using session::ApiError;
+
+net::awaitable<void> sleep_seconds(std::chrono::seconds duration) { co_await async::sleep_for(duration); }
+
+// What one poller carries from poll to poll.
+struct PollerMemory {
+  std::optional<std::filesystem::path> seen_file;
+  // Absent until a baseline exists (see newly_fired).
+  std::optional<SeenMap> seen;
+};
+
+net::awaitable<std::optional<std::filesystem::path>> seen_file_path(shell::Shell& shell) {
+  auto ask = on_main_thread(shell, [&shell] { return shell.data_dir(); });
+  const std::filesystem::path folder = co_await std::move(ask);
+  if (folder.empty()) co_return std::nullopt;
+  co_return folder / seen_file_name;
+}
+
+// The first event's message; nothing when the id is not plain, the request
+// failed, or there is no such message.
+net::awaitable<std::optional<std::string>> alert_message(session::ServiceClient& client, std::string access_token,
+                                                         std::string id) {
+  if (!is_plain_alert_id(id)) co_return std::nullopt;
+  auto request = client.get_json<AlertEvents>(alert_events_path(id), std::move(access_token), &decode_alert_events);
+  session::ApiResult<AlertEvents> events = co_await std::move(request);
+  if (!events || events->items.empty()) co_return std::nullopt;
+  co_return std::move(events->items.front().message);
+}
+
+net::awaitable<void> poll(shell::Shell& shell, session::ServiceClient& client, session::Session& session,
+                          std::string access_token, PollerMemory& memory) {
+  auto request = client.get_json<AlertList>(alert_list_path, access_token, &decode_alert_list);
+  session::ApiResult<AlertList> list = co_await std::move(request);
+  if (!list) {
+    // The access token was refused: the next poll gets a fresh one.
+    if (list.error().kind == ApiError::Kind::SignedOut) co_await session.forget_access_token();
+    co_return;
+  }
+  const std::vector<Alert>& alerts = list->items;
+  for (const std::size_t index : newly_fired(memory.seen, alerts)) {
+    auto asked = alert_message(client, access_token, alerts[index].id);
+    std::optional<std::string> message = co_await std::move(asked);
+    auto shown = show_alert_notification(shell, alerts[index], std::move(message));
+    co_await std::move(shown);
+  }
+  SeenMap next = seen_map_of(alerts);
+  // A failed save keeps the poller going on what it has in memory.
+  if (memory.seen_file) static_cast<void>(save_seen_map(*memory.seen_file, next));
+  memory.seen = std::move(next);
+}
+
+}  // namespace
+
+bool is_plain_alert_id(const std::string& id) {
+  for (const char c : id) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+std::string alert_events_path(const std::string& id) { return std::string(alert_list_path) + "/" + id + "/events"; }
+
+boost::asio::awaitable<void> AlertPoller::run(PollerWait wait) {
+  if (state_.self_check()) co_return;
+  if (running_.exchange(true)) co_return;
+  for (;;) {
+    co_await poll_while_signed_in(wait);
+    running_ = false;
+    // A sign-in that came after the loop's last look found no poller
+    // running and started none: this one goes on for it.
+    if (!session_.signed_in() || running_.exchange(true)) break;
+  }
+  window::set_alerts_checked_later(state_, session_.signed_in());
+}
+
+boost::asio::awaitable<void> AlertPoller::poll_while_signed_in(PollerWait& wait) {
+  PollerMemory memory;
+  memory.seen_file = co_await seen_file_path(state_.shell);
+  if (memory.seen_file) memory.seen = load_seen_map(*memory.seen_file);
+
+  auto first = wait(first_poll_delay);
+  co_await std::move(first);
+  while (session_.signed_in()) {
+    auto asked = session_.access_token();
+    session::ApiResult<std::string> token = co_await std::move(asked);
+    if (!token && token.error().kind == ApiError::Kind::SignedOut) break;
+    if (token) {
+      auto polled = poll(state_.shell, client_, session_, std::move(*token), memory);
+      co_await std::move(polled);
+    }
+    auto pause = wait(poll_interval);
+    co_await std::move(pause);
+  }
+}
+
+void AlertPoller::start() { start(&sleep_seconds); }
+
+void AlertPoller::start(PollerWait wait) { async::spawn(state_.tasks, run(std::move(wait)), nullptr); }
+
+}  // namespace zenvaro::alerts

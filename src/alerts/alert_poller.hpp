@@ -1,0 +1,63 @@
+#pragma once
+
+// The price-alert poller: one task that, while the desktop session is signed
+// in, fetches the user's alerts every fifteen minutes, announces the newly
+// fired ones and remembers what it has seen. At most one runs at a time.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "alerts/alert_records.hpp"
+#include "session/service_client.hpp"
+#include "session/session.hpp"
+#include "state/app_state.hpp"
+
+namespace zenvaro::alerts {
+
+inline constexpr auto first_poll_delay = std::chrono::seconds(20);
+// Counted from the end of one poll to the start of the next.
+inline constexpr auto poll_interval = std::chrono::seconds(900);
+inline constexpr char alert_list_path[] = "/v1/me/alerts";
+
+// How the poller passes its waits. The program's own is a timer; tests pass
+// one they drive by hand.
+using PollerWait = std::function<boost::asio::awaitable<void>(std::chrono::seconds)>;
+
+class AlertPoller {
+ public:
+  AlertPoller(AppState& state, session::ServiceClient& client, session::Session& session)
+      : state_(state), client_(client), session_(session) {}
+
+  // Starts the poller task and returns at once. Does nothing in self-check
+  // mode; ends at once when another poller runs.
+  void start();
+  void start(PollerWait wait);
+
+  // The task itself, for a caller that starts it on its own terms.
+  [[nodiscard]] boost::asio::awaitable<void> run(PollerWait wait);
+
+  [[nodiscard]] bool running() const { return running_.load(); }
+
+ private:
+  [[nodiscard]] boost::asio::awaitable<void> poll_while_signed_in(PollerWait& wait);
+
+  AppState& state_;
+  session::ServiceClient& client_;
+  session::Session& session_;
+  // Taken with a swap at the start, so at most one poller runs.
+  std::atomic<bool> running_{false};
+};
+
+// Whether an id may go into the events path unchanged: ASCII letters,
+// digits and "-" only.
+[[nodiscard]] bool is_plain_alert_id(const std::string& id);
+
+// "/v1/me/alerts/<id>/events".
+[[nodiscard]] std::string alert_events_path(const std::string& id);
+
+}  // namespace zenvaro::alerts

@@ -1,0 +1,99 @@
+#include "alerts/alert_poller.hpp"
+
+#include <gtest/gtest.h>
+
+#include "alerts/seen_map.hpp"
+#include "alerts/testing/manual_waits.hpp"
+#include "alerts/testing/temp_folder.hpp"
+#include "window/testing/window_fixture.hpp"
+
+namespace zenvaro::alerts {
+namespace {
+
+using namespace std::chrono_literals;
+
+boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> not_found(session::HttpRequest) {
+  co_return session::HttpAnswer{404, "{}"};
+}
+
+// A poller over the window fixture and a session that holds `refresh_token`;
+// the service answers nothing but 404.
+struct PollerFixture : zenvaro::testing::WindowFixture {
+  explicit PollerFixture(RunMode mode = RunMode::normal, std::optional<std::string> refresh_token = std::nullopt)
+      : WindowFixture(mode),
+        store(shell, mode == RunMode::self_check),
+        session(*client, store, tasks.get_executor(), state.now, std::move(refresh_token)),
+        poller(state, *client, session) {}
+
+  std::unique_ptr<session::ServiceClient> client = session::ServiceClient::over(&not_found);
+  session::RefreshTokenStore store;
+  session::Session session;
+  AlertPoller poller;
+};
+
+TEST(AlertPoller, OnlyPlainIdsGoIntoTheEventsPath) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"a1", true},        {"AZaz09-", true},   {"9f1c-2b", true},   {"a_1", false},  {"a.1", false},
+      {"\xc3\xa9t\xc3\xa9", false}, {"a/b", false}, {"a b", false},  {"a%2F", false}, {"a?x", false},
+      {"..", false},       {"a\n", false},      {"\xef\xbd\x81", false},
+  };
+  for (const auto& [id, plain] : cases) EXPECT_EQ(is_plain_alert_id(id), plain) << id;
+  EXPECT_EQ(alert_events_path("9f1c-2b"), "/v1/me/alerts/9f1c-2b/events");
+}
+
+TEST(AlertPoller, SignedOutAtTheFirstCheckEndsAfterTheFirstDelayAndClearsTheMark) {
+  PollerFixture f;
+  testing::TempFolder folder;
+  f.shell.config_dir = folder.path();
+  f.open_window("https://example.test/", true);
+  testing::ManualWaits waits;
+  f.poller.start(waits.wait());
+  f.settle();
+  EXPECT_TRUE(f.poller.running());
+  EXPECT_EQ(waits.asked(), (std::vector<std::chrono::seconds>{20s}));
+  EXPECT_TRUE(f.alerts_checked()) << "nothing happens before the first delay has passed";
+
+  ASSERT_TRUE(waits.pass());
+  f.settle();
+  EXPECT_FALSE(f.poller.running());
+  EXPECT_FALSE(f.alerts_checked());
+  EXPECT_EQ(waits.asked().size(), 1U) << "no interval after the loop ended";
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / seen_file_name)) << "nothing polled, nothing written";
+}
+
+TEST(AlertPoller, TwoStartsLeaveOnePoller) {
+  PollerFixture f;
+  testing::ManualWaits waits;
+  f.poller.start(waits.wait());
+  f.poller.start(waits.wait());
+  f.settle();
+  EXPECT_TRUE(f.poller.running());
+  EXPECT_EQ(waits.asked().size(), 1U) << "the second start ended at once";
+
+  // Once the first has ended, a new start runs again.
+  ASSERT_TRUE(waits.pass());
+  f.settle();
+  EXPECT_FALSE(f.poller.running());
+  f.poller.start(waits.wait());
+  f.settle();
+  EXPECT_TRUE(f.poller.running());
+  EXPECT_EQ(waits.asked().size(), 2U);
+}
+
+TEST(AlertPoller, SelfCheckModeDoesNothing) {
+  PollerFixture f(RunMode::self_check, "r1");
+  testing::TempFolder folder;
+  f.shell.config_dir = folder.path();
+  testing::write_file(folder.path() / seen_file_name, "{}");
+  f.open_window("https://example.test/", true);
+  testing::ManualWaits waits;
+  f.poller.start(waits.wait());
+  f.settle();
+  EXPECT_FALSE(f.poller.running());
+  EXPECT_TRUE(waits.asked().empty());
+  EXPECT_TRUE(f.alerts_checked()) << "the menu is left alone";
+  EXPECT_EQ(testing::read_file(folder.path() / seen_file_name), "{}");
+}
+
+}  // namespace
+}  // namespace zenvaro::alerts

@@ -1,0 +1,64 @@
+#pragma once
+
+// The main window with the navigation policy's hooks and the real menu,
+// over the window fixture, with the features' calls recorded.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_context.hpp"
+#include "app/feature_calls.hpp"
+#include "app/main_window.hpp"
+#include "app/menu.hpp"
+#include "window/site_scripts.hpp"
+#include "window/testing/window_fixture.hpp"
+
+namespace zenvaro::app::testing {
+
+// Records what the menu and the navigation start; a sign-out ends the
+// session and clears the price-alert mark, as the real one does.
+class RecordingFeatures final : public FeatureCalls {
+ public:
+  explicit RecordingFeatures(AppState& state) : state_(state) {}
+
+  void start_browser_sign_in(std::optional<std::string> provider, std::string return_to) override {
+    sign_ins.push_back(provider.value_or("-") + " " + return_to);
+  }
+  void start_sign_out() override {
+    ++sign_outs;
+    signed_in_now = false;
+    window::set_alerts_checked(state_, false);
+  }
+  void start_sign_out_window() override { ++window_sign_outs; }
+  [[nodiscard]] bool signed_in() const override { return signed_in_now; }
+  void start_update_check() override { ++update_checks; }
+
+  std::vector<std::string> sign_ins;  // "<provider or -> <return path>"
+  int sign_outs = 0;
+  int window_sign_outs = 0;
+  int update_checks = 0;
+  bool signed_in_now = false;
+
+ private:
+  AppState& state_;
+};
+
+struct AppFixture : zenvaro::testing::WindowFixture {
+  explicit AppFixture(self_check::SelfCheckState* self_check = nullptr)
+      : WindowFixture(self_check != nullptr ? RunMode::self_check : RunMode::normal),
+        features(state),
+        site(state),
+        app(state, features, site, self_check) {}
+
+  // Creates the main window showing `address` with the policy's hooks.
+  void open_window(const std::string& address, bool alerts_checked = false) {
+    static_cast<void>(create_main_window(app, address, build_menu(alerts_checked)));
+  }
+
+  RecordingFeatures features;
+  window::SiteScripts site;
+  AppContext app;
+};
+
+}  // namespace zenvaro::app::testing

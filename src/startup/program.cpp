@@ -1,0 +1,79 @@
+#include "startup/program.hpp"
+
+#include "app/deep_link_events.hpp"
+#include "app/main_window.hpp"
+#include "app/menu.hpp"
+#include "self_check/self_check_runner.hpp"
+#include "support/async/runtime.hpp"
+#include "support/trace/phase_trace.hpp"
+#include "window/main_window_ops.hpp"
+
+namespace zenvaro::startup {
+
+Program::Program(AppState& state, session::ServiceClient& client, boost::asio::any_io_executor blocking,
+                 std::shared_ptr<const updates::UpdateServices> update_services, const std::string& report_path)
+    : state_(state),
+      blocking_(std::move(blocking)),
+      client_(client),
+      store_(state.shell, state.self_check()),
+      session_(client, store_, blocking_, state.now),
+      site_(state),
+      poller_(state, client, session_),
+      sign_in_(state, client, session_, site_, poller_),
+      app_(state, *this, site_, nullptr) {
+  if (state.self_check()) {
+    self_check_.emplace(report_path);
+    app_.self_check = &*self_check_;
+  } else {
+    updates_.emplace(state, std::move(update_services));
+  }
+}
+
+std::optional<std::string> Program::setup(const std::string& first_page) {
+  trace::phase("setup-started");
+  const bool known_signed_in = session_.signed_in();
+  if (auto failure = app::create_main_window(app_, first_page, app::build_menu(known_signed_in))) return failure;
+  app::apply_web_view_settings(state_);
+  if (self_check_) {
+    start_self_check();
+    return std::nullopt;
+  }
+  // The stored sign-in is usually known by now; when it is not, the mark
+  // and the poller follow as soon as it is.
+  session_.when_loaded([this, known_signed_in](bool signed_in) {
+    if (!signed_in) return;
+    if (!known_signed_in) window::set_alerts_checked_later(state_, true);
+    poller_.start();
+  });
+  updates_->start_schedule();
+  return std::nullopt;
+}
+
+void Program::start_self_check() {
+  // A runner that fails outright still ends the run with a failing status.
+  AppState* state = &state_;
+  async::spawn(state_.tasks, self_check::run_self_check(state_, *self_check_, blocking_),
+               [state](std::exception_ptr) { state->shell.dispatch([state] { state->shell.exit(1); }); });
+}
+
+void Program::handle_menu_event(const std::string& id) { app::handle_menu_event(app_, id); }
+
+void Program::handle_second_instance(const std::vector<std::string>& arguments) {
+  app::handle_second_instance(state_, arguments);
+}
+
+void Program::start_browser_sign_in(std::optional<std::string> provider, std::string return_to) {
+  sign_in_.start(std::move(provider), std::move(return_to));
+}
+
+void Program::start_sign_out() { sign_in_.start_sign_out(); }
+
+void Program::start_sign_out_window() { sign_in_.start_sign_out_window(); }
+
+bool Program::signed_in() const { return session_.signed_in(); }
+
+void Program::start_update_check() {
+  if (updates_) updates_->start_check(true);
+}
+
+}  // namespace zenvaro::startup

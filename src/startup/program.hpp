@@ -1,0 +1,71 @@
+#pragma once
+
+// The running program's parts, built in the order they need each other:
+// the desktop session, the page scripts, the alert poller, the browser
+// sign-in, and either the update checker (normal mode) or the self-check's
+// recorder. The program answers the menu's and the navigation's calls with
+// these parts.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "alerts/alert_poller.hpp"
+#include "app/app_context.hpp"
+#include "app/feature_calls.hpp"
+#include "self_check/self_check_state.hpp"
+#include "session/refresh_token_store.hpp"
+#include "session/service_client.hpp"
+#include "session/session.hpp"
+#include "sign_in/browser_sign_in.hpp"
+#include "state/app_state.hpp"
+#include "updates/update_checker.hpp"
+#include "window/site_scripts.hpp"
+
+namespace zenvaro::startup {
+
+class Program final : public app::FeatureCalls {
+ public:
+  // `report_path` is the self-check report's, in self-check mode;
+  // `update_services` are used in normal mode.
+  Program(AppState& state, session::ServiceClient& client, boost::asio::any_io_executor blocking,
+          std::shared_ptr<const updates::UpdateServices> update_services, const std::string& report_path);
+
+  // Starts reading the stored sign-in; call it as early as possible.
+  void load_session() { session_.load(); }
+
+  // The setup step: the menu, the main window on `first_page` and the
+  // background work. An error text when the window cannot be created.
+  [[nodiscard]] std::optional<std::string> setup(const std::string& first_page);
+
+  void handle_menu_event(const std::string& id);
+  void handle_second_instance(const std::vector<std::string>& arguments);
+
+  void start_browser_sign_in(std::optional<std::string> provider, std::string return_to) override;
+  void start_sign_out() override;
+  void start_sign_out_window() override;
+  [[nodiscard]] bool signed_in() const override;
+  void start_update_check() override;
+
+  [[nodiscard]] session::Session& session() { return session_; }
+  [[nodiscard]] alerts::AlertPoller& poller() { return poller_; }
+
+ private:
+  void start_self_check();
+
+  AppState& state_;
+  boost::asio::any_io_executor blocking_;
+  session::ServiceClient& client_;
+  session::RefreshTokenStore store_;
+  session::Session session_;
+  window::SiteScripts site_;
+  alerts::AlertPoller poller_;
+  sign_in::BrowserSignIn sign_in_;
+  std::optional<updates::UpdateChecker> updates_;
+  std::optional<self_check::SelfCheckState> self_check_;
+  app::AppContext app_;
+};
+
+}  // namespace zenvaro::startup

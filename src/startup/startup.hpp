@@ -1,0 +1,23 @@
+#pragma once
+
+// The program's entry: mode, facilities, the program's parts, the setup
+// step and the event loop, in a fixed order.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/shell.hpp"
+#include "support/url/url.hpp"
+
+namespace zenvaro::startup {
+
+// Runs the program on `shell` and ends the process from inside; `arguments`
+// holds the program name first.
+[[noreturn]] void run(shell::Shell& shell, std::vector<std::string> arguments);
+
+// The launcher address for the first page: the start-up deep link's target,
+// or the site's root, without a fragment.
+[[nodiscard]] std::string first_page_address(const std::optional<url::Url>& deep_link);
+
+}  // namespace zenvaro::startup
