@@ -6,9 +6,8 @@
 
 #include "config/config.hpp"
 #include "session/curl_engine.hpp"
-#include "session/system_proxy.hpp"
+#include "session/proxy_lookup.hpp"
 #include "session/system_trust.hpp"
-#include "support/async/run_blocking.hpp"
 #include "support/json/strict_parse.hpp"
 #include "support/json/write.hpp"
 #include "support/url/url.hpp"
@@ -99,18 +98,20 @@ TransportFailure failure_of(CURLcode result, long status) {
 
 }  // namespace
 
-std::unique_ptr<ServiceClient> ServiceClient::create(net::any_io_executor tasks, net::any_io_executor blocking) {
+std::unique_ptr<ServiceClient> ServiceClient::create(net::any_io_executor tasks) {
   auto engine = CurlEngine::create(std::move(tasks));
   if (!engine) return nullptr;
-  return std::unique_ptr<ServiceClient>(new ServiceClient(std::move(engine), std::move(blocking), nullptr));
+  return std::unique_ptr<ServiceClient>(new ServiceClient(std::move(engine), nullptr));
 }
 
 std::unique_ptr<ServiceClient> ServiceClient::over(Transport transport) {
-  return std::unique_ptr<ServiceClient>(new ServiceClient(nullptr, {}, std::move(transport)));
+  return std::unique_ptr<ServiceClient>(new ServiceClient(nullptr, std::move(transport)));
 }
 
-ServiceClient::ServiceClient(std::unique_ptr<CurlEngine> engine, net::any_io_executor blocking, Transport transport)
-    : engine_(std::move(engine)), blocking_(std::move(blocking)), transport_(std::move(transport)) {}
+ServiceClient::ServiceClient(std::unique_ptr<CurlEngine> engine, Transport transport)
+    : engine_(std::move(engine)),
+      proxies_(engine_ ? std::make_unique<ProxyLookup>() : nullptr),
+      transport_(std::move(transport)) {}
 
 ServiceClient::~ServiceClient() = default;
 
@@ -126,9 +127,8 @@ net::awaitable<ApiResult<HttpAnswer>> ServiceClient::send_over_network(HttpReque
   auto exchange = std::make_shared<Exchange>();
   if (exchange->easy == nullptr) co_return error_from_transport(TransportFailure::builder);
   if (!proxy_variable_set()) {
-    // The desktop's settings may name a proxy; asking can block.
-    auto lookup = [href = std::move(href)] { return system_proxy_for(href); };
-    const std::optional<std::string> proxy = co_await async::run_blocking(blocking_, std::move(lookup));
+    // The desktop's settings may name a proxy.
+    const std::optional<std::string> proxy = co_await proxies_->proxy_for(std::move(href));
     if (proxy) exchange->proxy = *proxy;
   }
   exchange->request = std::move(request);

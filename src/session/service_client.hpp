@@ -29,6 +29,7 @@ namespace zenvaro::session {
 namespace net = boost::asio;
 
 class CurlEngine;
+class ProxyLookup;
 
 inline constexpr auto request_time_limit = std::chrono::seconds(20);
 
@@ -49,8 +50,7 @@ class ServiceClient {
   using Transport = std::function<net::awaitable<ApiResult<HttpAnswer>>(HttpRequest request)>;
 
   // Nothing when the client cannot be created (no TLS layer).
-  [[nodiscard]] static std::unique_ptr<ServiceClient> create(net::any_io_executor tasks,
-                                                             net::any_io_executor blocking);
+  [[nodiscard]] static std::unique_ptr<ServiceClient> create(net::any_io_executor tasks);
   // A client whose requests go to `transport` instead of the network: for
   // tests that play the service's part.
   [[nodiscard]] static std::unique_ptr<ServiceClient> over(Transport transport);
@@ -85,7 +85,7 @@ class ServiceClient {
                                                                nlohmann::json value);
 
  private:
-  ServiceClient(std::unique_ptr<CurlEngine> engine, net::any_io_executor blocking, Transport transport);
+  ServiceClient(std::unique_ptr<CurlEngine> engine, Transport transport);
 
   [[nodiscard]] net::awaitable<ApiResult<HttpAnswer>> send_over_network(HttpRequest request, std::string href);
 
@@ -93,7 +93,7 @@ class ServiceClient {
                                                                           std::string access_token);
 
   std::unique_ptr<CurlEngine> engine_;
-  net::any_io_executor blocking_;
+  std::unique_ptr<ProxyLookup> proxies_;
   Transport transport_;
 };
 

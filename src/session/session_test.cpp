@@ -78,7 +78,7 @@ struct SessionFixture : ::testing::Test {
   void run(net::awaitable<void> step) { net::co_spawn(runtime.executor(), std::move(step), net::use_future).get(); }
 
   async::Runtime runtime;
-  std::unique_ptr<ServiceClient> client = ServiceClient::create(runtime.executor(), runtime.blocking_executor());
+  std::unique_ptr<ServiceClient> client = ServiceClient::create(runtime.executor());
   std::vector<std::string> revocations;
   std::unique_ptr<ServiceClient> offline =
       ServiceClient::over([this](HttpRequest request) { return record(&revocations, std::move(request)); });

@@ -38,7 +38,7 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
   async::Runtime runtime;
   AppState state(shell, runtime.executor(), report_path != nullptr ? RunMode::self_check : RunMode::normal);
   std::unique_ptr<session::ServiceClient> client =
-      curl_ready ? session::ServiceClient::create(runtime.executor(), runtime.blocking_executor()) : nullptr;
+      curl_ready ? session::ServiceClient::create(runtime.executor()) : nullptr;
   if (!client) config::fail_to_start(http_client_failure);
   auto update_services =
       std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.blocking_executor()));

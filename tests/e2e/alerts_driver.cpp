@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   driver.shell.config_dir = argv[1];
   session::RefreshTokenStore(driver.shell, false).store(argv[2]);
   AppState state(driver.shell, runtime.executor());
-  const auto client = session::ServiceClient::create(runtime.executor(), runtime.blocking_executor());
+  const auto client = session::ServiceClient::create(runtime.executor());
   if (!client) return 1;
   session::RefreshTokenStore store(driver.shell, false);
   session::Session session(*client, store, runtime.blocking_executor(), state.now);

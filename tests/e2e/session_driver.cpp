@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     async::Runtime runtime;
-    auto client = session::ServiceClient::create(runtime.executor(), runtime.blocking_executor());
+    auto client = session::ServiceClient::create(runtime.executor());
     if (!client) return 1;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     status = args[0] == "client" ? run_client(runtime, *client, rest) : run_session(runtime, *client, rest);
