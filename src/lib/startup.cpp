@@ -18,6 +18,7 @@
 #include "lib/background_work.hpp"
 #include "lib/run_mode.hpp"
 #include "lib/session_setup.hpp"
+#include "session/curl_engine.hpp"
 #include "smoke/self_check_runner.hpp"
 #include "support/async/runtime.hpp"
 #include "support/trace/phase_trace.hpp"
@@ -67,12 +68,13 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
     std::fflush(nullptr);
     std::_Exit(1);
   }
-  updates::install_update_actions(
-      state, std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.blocking_executor())));
+  updates::install_update_actions(state, std::make_shared<const updates::UpdateServices>(updates::program_services(
+                                             runtime.executor(), runtime.blocking_executor())));
   if (self_check) {
-    state.actions.run_self_check = [&state, &runtime] {
+    std::shared_ptr<session::CurlEngine> http = session::CurlEngine::create(runtime.executor());
+    state.actions.run_self_check = [&state, &runtime, http] {
       // A runner that fails outright still ends the run with a failing status.
-      runtime.spawn(smoke::run_self_check(state, runtime.blocking_executor()),
+      runtime.spawn(smoke::run_self_check(state, http),
                     [&state](std::exception_ptr) { state.shell.dispatch([&state] { state.shell.exit(1); }); });
     };
   }

@@ -86,9 +86,9 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-boost::asio::awaitable<void> run_and_note_the_end(app::AppState& state, boost::asio::any_io_executor blocking,
+boost::asio::awaitable<void> run_and_note_the_end(app::AppState& state, std::shared_ptr<session::CurlEngine> http,
                                                   std::atomic<bool>& ended) {
-  co_await run_self_check(state, std::move(blocking));
+  co_await run_self_check(state, std::move(http));
   ended = true;
 }
 
@@ -113,7 +113,8 @@ TEST(SelfCheckRunner, RunsEveryCheckAndExitsWithTheReport) {
   // Success is the absence of an error text.
   ASSERT_EQ(app::create_main_window(state, "zenvaro-asset://localhost/index.html#/", {}, true), std::nullopt);
 
-  runtime.spawn(run_self_check(state, runtime.blocking_executor()), nullptr);
+  const std::shared_ptr<session::CurlEngine> http = session::CurlEngine::create(runtime.executor());
+  runtime.spawn(run_self_check(state, http), nullptr);
   shell.dispatch([&] { shell.navigate(shell::main_window_label, config::site_url("/")); });
   run_main_thread(shell, 120s);
 
@@ -132,7 +133,8 @@ TEST(SelfCheckRunner, EndsAtOnceWithoutAWindow) {
   async::Runtime runtime;
   app::AppState state(shell, runtime.executor(), std::make_shared<SelfCheckState>("/nonexistent/report.json"));
   std::atomic<bool> ended = false;
-  runtime.spawn(run_and_note_the_end(state, runtime.blocking_executor(), ended), nullptr);
+  const std::shared_ptr<session::CurlEngine> http = session::CurlEngine::create(runtime.executor());
+  runtime.spawn(run_and_note_the_end(state, http, ended), nullptr);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!ended && std::chrono::steady_clock::now() < deadline) {
     if (shell.run_dispatched() == 0) std::this_thread::sleep_for(2ms);
