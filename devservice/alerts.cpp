@@ -66,7 +66,7 @@ Outcome<nlohmann::json> AlertStore::upsert(const nlohmann::json& input) {
   const std::lock_guard lock(mutex_);
   Alert* alert = find_locked(input["id"].get<std::string>());
   if (alert == nullptr) {
-    alerts_.push_back({std::move(record), nlohmann::json::array()});
+    alerts_.push_back({std::move(record), nlohmann::json::array(), std::nullopt});
     alert = &alerts_.back();
   } else {
     alert->record = std::move(record);

@@ -1,5 +1,8 @@
 #include "updates/update_flow.hpp"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "app/testing_fixture.hpp"
@@ -14,7 +17,12 @@ using shell::MessageBox;
 
 const std::string installer_bytes = "MZ=1\ntrue\n";
 
-boost::asio::awaitable<Outcome<HttpsAnswer>> answered(Outcome<HttpsAnswer> answer) { co_return answer; }
+// Answers after a turn of the task queue, as a transfer in flight would.
+boost::asio::awaitable<Outcome<HttpsAnswer>> answered(Outcome<HttpsAnswer> answer) {
+  const auto executor = co_await boost::asio::this_coro::executor;
+  co_await boost::asio::post(executor, boost::asio::use_awaitable);
+  co_return answer;
+}
 
 // The flow over a recording shell, with the service's answers given by the
 // test; requests run on the fixture's task queue.
