@@ -68,7 +68,8 @@ void capabilities_cb(GObject* bus, GAsyncResult* result, gpointer data) {
     g_variant_unref(reply);
   }
   GVariant* parameters = notify_parameters(*notification, body_for_server(notification->body, capabilities));
-  g_dbus_connection_call(notification->bus.get(), server_name, server_path, server_interface, "Notify", parameters,
+  GDBusConnection* connection = notification->bus.get();
+  g_dbus_connection_call(connection, server_name, server_path, server_interface, "Notify", parameters,
                          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &notify_done_cb,
                          notification.release());
 }
