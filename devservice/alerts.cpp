@@ -66,7 +66,7 @@ Outcome<nlohmann::json> AlertStore::upsert(const nlohmann::json& input) {
   const std::lock_guard lock(mutex_);
   Alert* alert = find_locked(input["id"].get<std::string>());
   if (alert == nullptr) {
-    alerts_.push_back({std::move(record), nlohmann::json::array()});
+    alerts_.push_back({std::move(record), nlohmann::json::array(), std::nullopt});
     alert = &alerts_.back();
   } else {
     alert->record = std::move(record);
@@ -133,6 +133,20 @@ Outcome<nlohmann::json> AlertStore::fire(const nlohmann::json& input) {
   return with_events(*alert);
 }
 
+Outcome<nlohmann::json> AlertStore::duplicate(const nlohmann::json& input) {
+  if (!input.is_object() || !input.contains("id") || !input["id"].is_string() || !input.contains("last_fired_at") ||
+      !string_or_null(input["last_fired_at"]) || input.size() != 2) {
+    return fail(std::string("duplicate needs {\"id\": text, \"last_fired_at\": text or null}"));
+  }
+  const std::lock_guard lock(mutex_);
+  Alert* alert = find_locked(input["id"].get<std::string>());
+  if (alert == nullptr) {
+    return fail("no alert with id " + input["id"].get<std::string>());
+  }
+  alert->duplicate_stamp = input["last_fired_at"];
+  return with_events(*alert);
+}
+
 bool AlertStore::remove(std::string_view id) {
   const std::lock_guard lock(mutex_);
   return std::erase_if(alerts_, [&](const Alert& a) { return a.record["id"].get<std::string>() == id; }) > 0;
@@ -148,6 +162,11 @@ nlohmann::json AlertStore::list() const {
   nlohmann::json items = nlohmann::json::array();
   for (const Alert& alert : alerts_) {
     items.push_back(alert.record);
+    if (alert.duplicate_stamp) {
+      nlohmann::json twin = alert.record;
+      twin["last_fired_at"] = *alert.duplicate_stamp;
+      items.push_back(std::move(twin));
+    }
   }
   return {{"items", std::move(items)}};
 }

@@ -27,6 +27,10 @@ class AlertStore {
   // Gives the alert a new "last_fired_at" and puts a new event first.
   [[nodiscard]] Outcome<nlohmann::json> fire(const nlohmann::json& input);
 
+  // {"id", "last_fired_at"}: the list then carries the alert twice, the
+  // second time right after the first and with this stamp (text or null).
+  [[nodiscard]] Outcome<nlohmann::json> duplicate(const nlohmann::json& input);
+
   [[nodiscard]] bool remove(std::string_view id);
   void clear();
 
@@ -40,6 +44,7 @@ class AlertStore {
   struct Alert {
     nlohmann::json record;
     nlohmann::json events;
+    std::optional<nlohmann::json> duplicate_stamp;
   };
 
   Alert* find_locked(std::string_view id);

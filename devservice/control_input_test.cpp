@@ -61,6 +61,15 @@ TEST(FaultInputTest, RefusesBadInputWithTheReason) {
       {R"({"path":"/x","status":500,"colour":"red"})", "unknown fault member colour"},
       {R"({"path":"/x","status":302,"headers":{"Location":1}})", "headers must be an object of texts"},
       {R"({"path":"/x","delay_ms":10,"headers":{"Location":"/"}})", "headers need a status"},
+      {R"({"path":"/x","delay_ms":10,"stall":true})", "need a status"},
+      {R"({"path":"/x","status":200,"trickle_bytes_per_s":0})", "trickle_bytes_per_s must be"},
+      {R"({"path":"/x","status":200,"stall":1})", "stall must be true or false"},
+      {R"({"path":"/x","status":200,"stall":true,"trickle_bytes_per_s":2})", "sent one way"},
+      {R"({"path":"/x","status":200,"chunked":true,"trickle_bytes_per_s":2})", "sent one way"},
+      {R"({"path":"/x","delay_ms":5,"chunked":true})", "need a status"},
+      {R"({"path":"/x","status":200,"gzip_inflates_to":0})", "gzip_inflates_to must be"},
+      {R"({"path":"/x","status":200,"gzip_inflates_to":17179869185})", "gzip_inflates_to must be"},
+      {R"({"path":"/x","status":200,"gzip_inflates_to":10,"body":"b"})", "give no body"},
   };
   for (const auto& [input, reason] : cases) {
     const auto fault = parse_fault(json::parse(input));

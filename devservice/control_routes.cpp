@@ -165,6 +165,11 @@ void mount_alerts(httplib::Server& server, Service& service) {
       answer(response, service.alerts.fire(*body));
     }
   });
+  server.Post("/alerts/duplicate", [&service](const Request& request, Response& response) {
+    if (const auto body = json_body(request, response)) {
+      answer(response, service.alerts.duplicate(*body));
+    }
+  });
   server.Delete("/alerts", [&service](const Request& request, Response& response) {
     const auto id = first_value(query_fields(request), "id");
     if (!id) {

@@ -64,6 +64,27 @@ Outcome<Fault> parse_fault(const nlohmann::json& input) {
           fault.headers.emplace_back(header, text.get<std::string>());
         }
       }
+    } else if (name == "trickle_bytes_per_s") {
+      problem = read_int(value, name, 1, 1000000, fault.trickle_bytes_per_s);
+    } else if (name == "stall") {
+      if (!value.is_boolean()) {
+        problem = "stall must be true or false";
+      } else {
+        fault.stall = value.get<bool>();
+      }
+    } else if (name == "chunked") {
+      if (!value.is_boolean()) {
+        problem = "chunked must be true or false";
+      } else {
+        fault.chunked = value.get<bool>();
+      }
+    } else if (name == "gzip_inflates_to") {
+      if (!value.is_number_unsigned() || value.get<std::uint64_t>() == 0 ||
+          value.get<std::uint64_t>() > max_fault_inflated_bytes) {
+        problem = "gzip_inflates_to must be a whole number from 1 to " + std::to_string(max_fault_inflated_bytes);
+      } else {
+        fault.gzip_inflates_to = value.get<std::uint64_t>();
+      }
     } else if (name == "times") {
       int times = 0;
       problem = read_int(value, name, 1, 1000000, times);
@@ -87,6 +108,16 @@ Outcome<Fault> parse_fault(const nlohmann::json& input) {
   if (fault.status == 0 && input.contains("body")) {
     return fail(std::string("a body needs a status"));
   }
+  if (fault.status == 0 &&
+      (fault.trickle_bytes_per_s != 0 || fault.stall || fault.chunked || fault.gzip_inflates_to != 0)) {
+    return fail(std::string("trickle_bytes_per_s, stall, chunked and gzip_inflates_to need a status"));
+  }
+  if (int{fault.stall} + int{fault.trickle_bytes_per_s != 0} + int{fault.chunked} > 1) {
+    return fail(std::string("a body is sent one way: stalled, trickled or chunked"));
+  }
+  if (fault.gzip_inflates_to != 0 && input.contains("body")) {
+    return fail(std::string("gzip_inflates_to makes the body; give no body with it"));
+  }
   return fault;
 }
 
@@ -102,6 +133,10 @@ nlohmann::json fault_json(const Fault& fault) {
       headers[name] = text;
     }
     out["headers"] = std::move(headers);
+    out["trickle_bytes_per_s"] = fault.trickle_bytes_per_s;
+    out["stall"] = fault.stall;
+    out["chunked"] = fault.chunked;
+    out["gzip_inflates_to"] = fault.gzip_inflates_to;
   }
   out["times"] = fault.times ? nlohmann::json(*fault.times) : nlohmann::json(nullptr);
   return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,9 +25,19 @@ struct Fault {
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;  // extra answer headers (a Location, say)
   std::optional<int> times;  // persistent when absent
+  // How the answer's body goes out: at once, this many bytes a second, or
+  // never (the status and headers only, then silence until the longest delay).
+  int trickle_bytes_per_s = 0;
+  bool stall = false;
+  // Sent in chunks without a Content-Length, so the client learns the size
+  // only as the bytes come.
+  bool chunked = false;
+  // When set, the body is a gzip stream that inflates to this many zero bytes.
+  std::uint64_t gzip_inflates_to = 0;
 };
 
 inline constexpr int max_fault_delay_ms = 120000;
+inline constexpr std::uint64_t max_fault_inflated_bytes = std::uint64_t{16} << 30;
 
 [[nodiscard]] Outcome<Fault> parse_fault(const nlohmann::json& input);
 [[nodiscard]] nlohmann::json fault_json(const Fault& fault);

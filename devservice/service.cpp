@@ -41,10 +41,10 @@ void Service::set_down_mode(DownMode mode) {
   interrupt_pauses();
 }
 
-void Service::pause(std::chrono::milliseconds duration) {
+bool Service::pause(std::chrono::milliseconds duration) {
   std::unique_lock lock(mutex_);
   const std::uint64_t generation = pause_generation_;
-  wake_.wait_for(lock, duration, [&] { return stopping_ || pause_generation_ != generation; });
+  return !wake_.wait_for(lock, duration, [&] { return stopping_ || pause_generation_ != generation; });
 }
 
 void Service::interrupt_pauses() {

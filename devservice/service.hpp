@@ -48,8 +48,8 @@ class Service {
   [[nodiscard]] DownMode down_mode() const;
   void set_down_mode(DownMode mode);
 
-  // Sleeps for a fault's delay; returns early when interrupted or stopping.
-  void pause(std::chrono::milliseconds duration);
+  // Sleeps for a fault's delay; returns early (false) when interrupted or stopping.
+  bool pause(std::chrono::milliseconds duration);
   // Wakes every pause in progress, so a reset or a shutdown never waits for one.
   void interrupt_pauses();
   void stop_pausing();

@@ -2,6 +2,7 @@
 
 #include "api_routes.hpp"
 #include "clock.hpp"
+#include "fault_answer.hpp"
 #include "form.hpp"
 #include "handoff_routes.hpp"
 #include "json_answer.hpp"
@@ -74,12 +75,7 @@ bool front_door(Service& service, const Request& request, Response& response) {
   if (fault->status == 0) {
     return false;
   }
-  response.status = fault->status;
-  response.set_header("Cache-Control", "no-store");
-  for (const auto& [name, value] : fault->headers) {
-    response.set_header(name, value);
-  }
-  response.set_content(fault->body, fault->content_type);
+  write_fault_answer(service, *fault, response);
   return true;
 }
 

@@ -3,11 +3,18 @@
 
 sandbox_notification_daemon=/usr/lib/notification-daemon/notification-daemon
 
-# sandbox_start_recorder LOG LOGDIR: records Notify calls, appending to LOG.
+# sandbox_start_recorder LOG LOGDIR [CAPABILITIES]: records Notify calls,
+# appending to LOG; with CAPABILITIES (comma-separated) it is the
+# notification server too, and no daemon is started.
 sandbox_start_recorder() {
-  local log=$1 logs=$2
+  local log=$1 logs=$2 capabilities=${3:-}
+  local serve=()
+  if [[ -n $capabilities ]]; then
+    serve=(--serve "$capabilities")
+    sandbox_notifications_pid=""
+  fi
   : >"$log"
-  "$(dirname "${BASH_SOURCE[0]}")/notify-recorder" "$log" "$logs/notify-recorder.ready" \
+  "$(dirname "${BASH_SOURCE[0]}")/notify-recorder" "$log" "$logs/notify-recorder.ready" "${serve[@]}" \
     >"$logs/notify-recorder.log" 2>&1 &
   sandbox_recorder_pid=$!
   sandbox_pids+=($!)
@@ -27,6 +34,11 @@ sandbox_await_notifications() {
   local logs=$1
   sandbox_wait_for "$sandbox_recorder_pid" 20 notify-recorder "$logs/notify-recorder.log" \
     test -e "$logs/notify-recorder.ready"
-  sandbox_wait_for "$sandbox_notifications_pid" 20 notification-daemon \
-    "$logs/notification-daemon.log" sandbox_bus_has_owner org.freedesktop.Notifications
+  if [[ -n $sandbox_notifications_pid ]]; then
+    sandbox_wait_for "$sandbox_notifications_pid" 20 notification-daemon \
+      "$logs/notification-daemon.log" sandbox_bus_has_owner org.freedesktop.Notifications
+  else
+    sandbox_wait_for "$sandbox_recorder_pid" 20 "notify-recorder as the server" \
+      "$logs/notify-recorder.log" sandbox_bus_has_owner org.freedesktop.Notifications
+  fi
 }

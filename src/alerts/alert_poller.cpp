@@ -1,5 +1,7 @@
 #include "alerts/alert_poller.hpp"
 
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -65,6 +67,29 @@ net::awaitable<void> poll(shell::Shell& shell, session::ServiceClient& client, s
   memory.seen = std::move(next);
 }
 
+// Gets an access token and polls with it; true when the session has ended.
+net::awaitable<bool> poll_once(shell::Shell& shell, session::ServiceClient& client, session::Session& session,
+                               PollerMemory& memory) {
+  auto asked = session.access_token();
+  session::ApiResult<std::string> token = co_await std::move(asked);
+  if (!token && token.error().kind == ApiError::Kind::SignedOut) co_return true;
+  if (token) {
+    auto polled = poll(shell, client, session, std::move(*token), memory);
+    co_await std::move(polled);
+  }
+  co_return false;
+}
+
+std::string description_of(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 }  // namespace
 
 bool is_plain_alert_id(const std::string& id) {
@@ -98,13 +123,16 @@ boost::asio::awaitable<void> AlertPoller::poll_while_signed_in(PollerWait& wait)
   auto first = wait(first_poll_delay);
   co_await std::move(first);
   while (session_.signed_in()) {
-    auto asked = session_.access_token();
-    session::ApiResult<std::string> token = co_await std::move(asked);
-    if (!token && token.error().kind == ApiError::Kind::SignedOut) break;
-    if (token) {
-      auto polled = poll(state_.shell, client_, session_, std::move(*token), memory);
-      co_await std::move(polled);
+    // A fault in one poll ends that poll, not the poller.
+    bool ended = false;
+    std::exception_ptr error;
+    try {
+      ended = co_await poll_once(state_.shell, client_, session_, memory);
+    } catch (...) {
+      error = std::current_exception();
     }
+    if (error) std::fprintf(stderr, "Zenvaro: a price-alert poll failed: %s\n", description_of(error).c_str());
+    if (ended) break;
     auto pause = wait(poll_interval);
     co_await std::move(pause);
   }

@@ -1,10 +1,15 @@
 #include "alerts/alert_poller.hpp"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "alerts/seen_map.hpp"
 #include "alerts/testing/manual_waits.hpp"
 #include "alerts/testing/temp_folder.hpp"
+#include "session/refresh_token_store.hpp"
+#include "session/session.hpp"
+#include "support/async/runtime.hpp"
 #include "window/testing/window_fixture.hpp"
 
 namespace zenvaro::alerts {
@@ -17,15 +22,17 @@ boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> not_found(sessio
 }
 
 // A poller over the window fixture and a session that holds `refresh_token`;
-// the service answers nothing but 404.
+// the service is `transport`, by default one that answers nothing but 404.
 struct PollerFixture : zenvaro::testing::WindowFixture {
-  explicit PollerFixture(RunMode mode = RunMode::normal, std::optional<std::string> refresh_token = std::nullopt)
+  explicit PollerFixture(RunMode mode = RunMode::normal, std::optional<std::string> refresh_token = std::nullopt,
+                         session::ServiceClient::Transport transport = &not_found)
       : WindowFixture(mode),
+        client(session::ServiceClient::over(std::move(transport))),
         store(shell, mode == RunMode::self_check),
         session(*client, store, tasks.get_executor(), state.now, std::move(refresh_token)),
         poller(state, *client, session) {}
 
-  std::unique_ptr<session::ServiceClient> client = session::ServiceClient::over(&not_found);
+  std::unique_ptr<session::ServiceClient> client;
   session::RefreshTokenStore store;
   session::Session session;
   AlertPoller poller;
@@ -78,6 +85,54 @@ TEST(AlertPoller, TwoStartsLeaveOnePoller) {
   f.settle();
   EXPECT_TRUE(f.poller.running());
   EXPECT_EQ(waits.asked().size(), 2U);
+}
+
+// The service as the poller sees it: any POST is a token answer; the first
+// alert list request fails with an exception no request should raise.
+boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> throwing_once(int* list_requests,
+                                                                              session::HttpRequest request) {
+  if (request.method == "POST") {
+    co_return session::HttpAnswer{200, R"({"access_token":"a","refresh_token":"r","expires_in":3600})"};
+  }
+  if (request.address.ends_with(alert_list_path) && ++*list_requests == 1) throw std::runtime_error("broken answer");
+  if (request.address.ends_with(alert_list_path)) {
+    co_return session::HttpAnswer{200, R"({"items":[{"id":"a1","card_name":"Ember","last_fired_at":"s1"}]})"};
+  }
+  co_return session::HttpAnswer{404, R"({"error":"not_found"})"};
+}
+
+TEST(AlertPoller, AnExceptionEndsThatPollOnlyAndIsReported) {
+  int list_requests = 0;
+  PollerFixture f(RunMode::normal, "r0", [&list_requests](session::HttpRequest request) {
+    return throwing_once(&list_requests, std::move(request));
+  });
+  testing::TempFolder folder;
+  f.shell.config_dir = folder.path();
+  testing::write_file(folder.path() / seen_file_name, "{}");
+  f.open_window("https://example.test/", true);
+  testing::ManualWaits waits;
+  f.poller.start(waits.wait());
+  f.settle();
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(waits.pass());
+  f.settle();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Zenvaro: a price-alert poll failed: broken answer\n");
+  EXPECT_TRUE(f.poller.running());
+  EXPECT_EQ(waits.asked(), (std::vector<std::chrono::seconds>{20s, 900s})) << "the interval follows the failed poll";
+  EXPECT_TRUE(f.shell.notifications.empty());
+
+  ASSERT_TRUE(waits.pass());
+  f.settle();
+  EXPECT_EQ(list_requests, 2);
+  ASSERT_EQ(f.shell.notifications.size(), 1U) << "the next poll runs as usual";
+  EXPECT_EQ(f.shell.notifications[0].first, "Price alert: Ember");
+  EXPECT_EQ(testing::read_file(folder.path() / seen_file_name), R"({"a1":"s1"})");
+  async::spawn(f.tasks.get_executor(), f.session.sign_out(), nullptr);
+  f.settle();
+  ASSERT_TRUE(waits.pass());
+  f.settle();
+  EXPECT_FALSE(f.poller.running());
 }
 
 TEST(AlertPoller, SelfCheckModeDoesNothing) {

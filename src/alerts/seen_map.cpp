@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -27,12 +30,25 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
-bool write_file(const std::filesystem::path& file, const std::string& text) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = write_all(fd, text);
+// Writes `text` into a new file beside `file`, on disk before this returns;
+// its path, or nothing (with no file left) when that failed.
+std::optional<std::string> write_temporary(const std::filesystem::path& file, const std::string& text) {
+  std::string name = file.string() + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const bool written = write_all(fd, text) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  return written && closed;
+  if (written && closed) return name;
+  ::unlink(name.c_str());
+  return std::nullopt;
+}
+
+// Makes a rename inside `folder` last through a power cut.
+bool flush_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && flushed;
 }
 
 // The whole file; nothing when it cannot be opened or read (a folder included).
@@ -53,6 +69,17 @@ std::optional<std::string> read_file(const std::filesystem::path& file) {
   }
 }
 
+// Positions of the last entry of each id, in list order.
+std::vector<std::size_t> last_of_each_id(const std::vector<Alert>& alerts) {
+  std::map<std::string_view, std::size_t> last;
+  for (std::size_t index = 0; index < alerts.size(); ++index) last.insert_or_assign(alerts[index].id, index);
+  std::vector<std::size_t> positions;
+  for (std::size_t index = 0; index < alerts.size(); ++index) {
+    if (last.at(alerts[index].id) == index) positions.push_back(index);
+  }
+  return positions;
+}
+
 }  // namespace
 
 bool is_newly_fired(const SeenMap& seen, const Alert& alert) {
@@ -65,7 +92,7 @@ bool is_newly_fired(const SeenMap& seen, const Alert& alert) {
 std::vector<std::size_t> newly_fired(const std::optional<SeenMap>& seen, const std::vector<Alert>& alerts) {
   std::vector<std::size_t> picked;
   if (!seen) return picked;
-  for (std::size_t index = 0; index < alerts.size(); ++index) {
+  for (const std::size_t index : last_of_each_id(alerts)) {
     if (is_newly_fired(*seen, alerts[index])) picked.push_back(index);
   }
   return picked;
@@ -73,8 +100,9 @@ std::vector<std::size_t> newly_fired(const std::optional<SeenMap>& seen, const s
 
 SeenMap seen_map_of(const std::vector<Alert>& alerts) {
   SeenMap seen;
-  for (const Alert& alert : alerts) {
-    if (alert.last_fired_at) seen.insert_or_assign(alert.id, *alert.last_fired_at);
+  for (const std::size_t index : last_of_each_id(alerts)) {
+    const Alert& alert = alerts[index];
+    if (alert.last_fired_at) seen.emplace(alert.id, *alert.last_fired_at);
   }
   return seen;
 }
@@ -107,14 +135,13 @@ std::optional<SeenMap> load_seen_map(const std::filesystem::path& file) {
 bool save_seen_map(const std::filesystem::path& file, const SeenMap& seen) {
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
-  std::filesystem::path temporary = file;
-  temporary.replace_extension("tmp");
-  if (!write_file(temporary, serialize_seen_map(seen))) {
-    // A part-written temporary is of no use to anyone.
-    ::unlink(temporary.c_str());
+  const std::optional<std::string> temporary = write_temporary(file, serialize_seen_map(seen));
+  if (!temporary) return false;
+  if (::rename(temporary->c_str(), file.c_str()) != 0) {
+    ::unlink(temporary->c_str());
     return false;
   }
-  return ::rename(temporary.c_str(), file.c_str()) == 0;
+  return flush_folder(file.parent_path());
 }
 
 }  // namespace zenvaro::alerts

@@ -23,12 +23,15 @@ using SeenMap = std::map<std::string, std::string>;
 // alert that has a stamp as new.
 [[nodiscard]] bool is_newly_fired(const SeenMap& seen, const Alert& alert);
 
+// An id listed more than once is one alert, the last of its entries: the
+// others are never announced nor remembered, so each firing is announced once.
+
 // Positions in `alerts` of the newly fired ones, in list order; none without
 // a baseline (the first poll only records one).
 [[nodiscard]] std::vector<std::size_t> newly_fired(const std::optional<SeenMap>& seen,
                                                    const std::vector<Alert>& alerts);
 
-// The stamps of the alerts that have one; a later alert with the same id wins.
+// The stamps of the alerts that have one.
 [[nodiscard]] SeenMap seen_map_of(const std::vector<Alert>& alerts);
 
 // The file's text: a compact JSON object of strings.
@@ -38,9 +41,10 @@ using SeenMap = std::map<std::string, std::string>;
 // one JSON object of strings with only whitespace after it.
 [[nodiscard]] std::optional<SeenMap> load_seen_map(const std::filesystem::path& file);
 
-// Writes the map next to `file` under the name with the extension "tmp",
-// then renames it over `file`, so a reader (or a crash) sees the old content
-// or the new, never a part. False when it was not written.
+// Writes the map to a temporary file of its own beside `file`, flushes it to
+// disk and renames it over `file`, then flushes the folder: a reader, a second
+// writer, a crash or a power cut sees the old content or the new, never a part
+// or nothing. False when it was not written.
 bool save_seen_map(const std::filesystem::path& file, const SeenMap& seen);
 
 }  // namespace zenvaro::alerts

@@ -1,5 +1,7 @@
 #include "alerts/seen_map.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "alerts/testing/temp_folder.hpp"
@@ -13,6 +15,13 @@ using testing::write_file;
 
 Alert alert(std::string id, std::optional<std::string> stamp) {
   return Alert{std::move(id), std::nullopt, std::nullopt, std::move(stamp)};
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(SeenMap, NewlyFiredComparesStampsByteForByte) {
@@ -40,8 +49,37 @@ TEST(SeenMap, PicksInListOrderAndNothingWithoutABaseline) {
   const std::vector<Alert> alerts = {alert("c", "3"), alert("a", "1"), alert("n", std::nullopt), alert("b", "2"),
                                      alert("a", "1")};
   EXPECT_TRUE(newly_fired(std::nullopt, alerts).empty());
-  EXPECT_EQ(newly_fired(SeenMap{}, alerts), (std::vector<std::size_t>{0, 1, 3, 4}));
+  EXPECT_EQ(newly_fired(SeenMap{}, alerts), (std::vector<std::size_t>{0, 3, 4}));
   EXPECT_EQ(newly_fired(SeenMap{{"a", "1"}, {"b", "1"}}, alerts), (std::vector<std::size_t>{0, 3}));
+}
+
+// The service's list may hold one id twice with two stamps: the last entry
+// decides, and what is remembered matches it, so the next poll is quiet.
+TEST(SeenMap, AnIdListedTwiceIsItsLastEntry) {
+  struct Case {
+    const char* what;
+    std::vector<Alert> alerts;
+    SeenMap seen;
+    std::vector<std::size_t> fired;
+    SeenMap remembered;
+  };
+  const std::vector<Case> cases = {
+      {"empty baseline", {alert("a", "1"), alert("a", "2")}, {}, {1}, {{"a", "2"}}},
+      {"the last stamp seen", {alert("a", "1"), alert("a", "2")}, {{"a", "2"}}, {}, {{"a", "2"}}},
+      {"only the first stamp seen", {alert("a", "1"), alert("a", "2")}, {{"a", "1"}}, {1}, {{"a", "2"}}},
+      {"older stamp last", {alert("a", "2"), alert("a", "1")}, {{"a", "1"}}, {}, {{"a", "1"}}},
+      {"last has no stamp", {alert("a", "1"), alert("a", std::nullopt)}, {{"b", "1"}}, {}, {}},
+      {"first has no stamp", {alert("a", std::nullopt), alert("a", "1")}, {{"b", "1"}}, {1}, {{"a", "1"}}},
+      {"apart in the list", {alert("a", "1"), alert("b", "5"), alert("a", "2")}, {{"b", "5"}}, {2},
+       {{"a", "2"}, {"b", "5"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(newly_fired(c.seen, c.alerts), c.fired) << c.what;
+    const SeenMap remembered = seen_map_of(c.alerts);
+    EXPECT_EQ(remembered, c.remembered) << c.what;
+    EXPECT_TRUE(newly_fired(remembered, c.alerts).empty())
+        << c.what << ": the next poll announces nothing";
+  }
 }
 
 TEST(SeenMap, KeepsOnlyStampedAlertsAndTheLaterOfTwoIds) {
@@ -68,7 +106,7 @@ TEST(SeenMap, LoadsWhatItSaves) {
   ASSERT_TRUE(save_seen_map(file, seen)) << "missing folders are created";
   EXPECT_EQ(read_file(file), serialize_seen_map(seen));
   EXPECT_EQ(load_seen_map(file), seen);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "nested" / "app" / "alerts-seen.tmp"));
+  EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{seen_file_name}) << "no temporary is left";
 
   ASSERT_TRUE(save_seen_map(file, {}));
   EXPECT_EQ(read_file(file), "{}");
@@ -104,15 +142,14 @@ TEST(SeenMap, AnythingButAnObjectOfStringsIsNoBaseline) {
   EXPECT_FALSE(load_seen_map(folder.path() / "folder.json")) << "unreadable";
 }
 
-TEST(SeenMap, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+TEST(SeenMap, AFailedSaveLeavesNoTemporary) {
   const TempFolder folder;
   const auto file = folder.path() / seen_file_name;
-  ASSERT_TRUE(save_seen_map(file, {{"a", "1"}}));
-  // The temporary's name is taken by a folder: the write fails.
-  std::filesystem::create_directory(folder.path() / "alerts-seen.tmp");
+  // The file's name is taken by a folder that is not empty: the rename fails.
+  std::filesystem::create_directories(file / "inside");
   EXPECT_FALSE(save_seen_map(file, {{"b", "2"}}));
-  EXPECT_EQ(read_file(file), R"({"a":"1"})");
-  std::filesystem::remove(folder.path() / "alerts-seen.tmp");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{seen_file_name});
+  EXPECT_EQ(names_in(file), std::vector<std::string>{"inside"});
 
   // A folder that cannot be created.
   write_file(folder.path() / "plain", "x");

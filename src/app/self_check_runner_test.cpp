@@ -88,8 +88,8 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 boost::asio::awaitable<void> run_and_note_the_end(AppState& state, SelfCheckState& recorder,
-                                                  boost::asio::any_io_executor blocking, std::atomic<bool>& ended) {
-  co_await run_self_check(state, recorder, std::move(blocking));
+                                                  std::shared_ptr<session::CurlEngine> http, std::atomic<bool>& ended) {
+  co_await run_self_check(state, recorder, std::move(http));
   ended = true;
 }
 
@@ -118,7 +118,8 @@ TEST(SelfCheckRunner, RunsEveryCheckAndExitsWithTheReport) {
   // Success is the absence of an error text.
   ASSERT_EQ(app::create_main_window(app, "zenvaro-asset://localhost/index.html#/", {}), std::nullopt);
 
-  runtime.spawn(run_self_check(state, recorder, runtime.blocking_executor()), nullptr);
+  const std::shared_ptr<session::CurlEngine> http = session::CurlEngine::create(runtime.executor());
+  runtime.spawn(run_self_check(state, recorder, http), nullptr);
   shell.dispatch([&] { shell.navigate(shell::main_window_label, config::site_url("/")); });
   run_main_thread(shell, 120s);
 
@@ -138,7 +139,8 @@ TEST(SelfCheckRunner, EndsAtOnceWithoutAWindow) {
   AppState state(shell, runtime.executor(), RunMode::self_check);
   SelfCheckState recorder("/nonexistent/report.json");
   std::atomic<bool> ended = false;
-  runtime.spawn(run_and_note_the_end(state, recorder, runtime.blocking_executor(), ended), nullptr);
+  const std::shared_ptr<session::CurlEngine> http = session::CurlEngine::create(runtime.executor());
+  runtime.spawn(run_and_note_the_end(state, recorder, http, ended), nullptr);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!ended && std::chrono::steady_clock::now() < deadline) {
     if (shell.run_dispatched() == 0) std::this_thread::sleep_for(2ms);

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+namespace zenvaro::session {
+class CurlEngine;
+}
 
 namespace zenvaro::self_check {
 
 // GET with libcurl's default settings (system CA store, proxy variables),
-// bounded by `limit`; the body of any answer, or nothing on a transport failure.
-// Blocks: run it on a thread for blocking work.
-[[nodiscard]] std::optional<std::string> plain_http_get(const std::string& address, std::chrono::seconds limit);
+// bounded by `limit`, carried by `engine`; the body of any answer, or
+// nothing on a transport failure.
+[[nodiscard]] boost::asio::awaitable<std::optional<std::string>> plain_http_get(
+    std::shared_ptr<session::CurlEngine> engine, std::string address, std::chrono::seconds limit);
 
 }  // namespace zenvaro::self_check

@@ -9,7 +9,6 @@
 #include "self_check/self_check_steps.hpp"
 #include "state/main_thread.hpp"
 #include "support/async/first_of.hpp"
-#include "support/async/run_blocking.hpp"
 #include "support/json/write.hpp"
 #include "window/main_window_ops.hpp"
 
@@ -38,8 +37,8 @@ constexpr char checkout_host[] = "checkout.stripe.com";
 
 class Runner {
  public:
-  Runner(AppState& state, SelfCheckState& recorder, net::any_io_executor blocking)
-      : state_(state), recorder_(recorder), blocking_(std::move(blocking)) {}
+  Runner(AppState& state, SelfCheckState& recorder, std::shared_ptr<session::CurlEngine> http)
+      : state_(state), recorder_(recorder), http_(std::move(http)) {}
 
   net::awaitable<int> run();
 
@@ -63,7 +62,7 @@ class Runner {
 
   AppState& state_;
   SelfCheckState& recorder_;
-  net::any_io_executor blocking_;
+  std::shared_ptr<session::CurlEngine> http_;
   std::vector<CheckRecord> checks_;
 };
 
@@ -129,8 +128,9 @@ net::awaitable<int> Runner::run() {
   add_check("/signin loads in the window", signin.has_value(), or_null(signin));
 
   const json signin_probe = co_await eval_json(page_probe_script());
-  auto fetch_providers = [address = origin + "/v1/auth/providers"] { return plain_http_get(address, providers_limit); };
-  const std::optional<std::string> providers_body = co_await async::run_blocking(blocking_, std::move(fetch_providers));
+  std::string providers_address = origin + "/v1/auth/providers";
+  const std::optional<std::string> providers_body =
+      co_await plain_http_get(http_, std::move(providers_address), providers_limit);
   json providers;
   if (providers_body) {
     providers = json::parse(*providers_body, nullptr, false);
@@ -219,11 +219,12 @@ void Runner::write_report() {
 
 }  // namespace
 
-net::awaitable<void> run_self_check(AppState& state, SelfCheckState& recorder, net::any_io_executor blocking) {
+net::awaitable<void> run_self_check(AppState& state, SelfCheckState& recorder,
+                                    std::shared_ptr<session::CurlEngine> http) {
   auto window_exists = [&state] { return state.shell.has_window(main_window_label); };
   const bool has_window = co_await on_main_thread(state.shell, std::move(window_exists));
   if (!has_window) co_return;
-  Runner runner(state, recorder, std::move(blocking));
+  Runner runner(state, recorder, std::move(http));
   const int status = co_await runner.run();
   auto exit_with_status = [&state, status] { state.shell.exit(status); };
   co_await on_main_thread(state.shell, std::move(exit_with_status));

@@ -3,6 +3,7 @@
 // The token endpoint's answer to a code exchange or a refresh, and the
 // lifetime the client gives the access token it carries.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -43,12 +44,17 @@ struct TokenPair {
 // response body" when the body is not one).
 [[nodiscard]] ApiResult<TokenPair> token_pair_from(const ApiResult<HttpAnswer>& outcome);
 
+// Lifetimes past this count as this: longer than any run of the program,
+// and small enough that adding it to any clock's reading stays in range.
+inline constexpr std::uint64_t longest_token_lifetime = 365ULL * 24 * 60 * 60;
+
 // When an access token given `expires_in` seconds stops being used: a minute
-// early, but never sooner than 10 seconds from `now`.
+// early, but never sooner than 10 seconds from `now` nor later than a year.
 template <typename TimePoint>
 [[nodiscard]] TimePoint token_expiry(TimePoint now, std::uint64_t expires_in) {
   const std::uint64_t early = expires_in > 60 ? expires_in - 60 : 0;
-  return now + std::chrono::seconds(early > 10 ? early : 10);
+  const std::uint64_t lifetime = std::clamp<std::uint64_t>(early, 10, longest_token_lifetime);
+  return now + std::chrono::seconds(static_cast<std::chrono::seconds::rep>(lifetime));
 }
 
 }  // namespace zenvaro::session

@@ -1,5 +1,7 @@
 #include "session/token_pair.hpp"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace zenvaro::session {
@@ -49,9 +51,25 @@ TEST(TokenExpiryTest, AMinuteEarlyButAtLeastTenSeconds) {
   const std::chrono::steady_clock::time_point now{seconds(1000)};
   const std::pair<std::uint64_t, seconds> cases[] = {
       {3600, seconds(3540)}, {71, seconds(11)}, {70, seconds(10)}, {59, seconds(10)}, {0, seconds(10)},
+      {longest_token_lifetime + 60, seconds(longest_token_lifetime)},
+      {longest_token_lifetime + 61, seconds(longest_token_lifetime)},
   };
   for (const auto& [expires_in, lifetime] : cases) {
     EXPECT_EQ(token_expiry(now, expires_in), now + lifetime) << expires_in;
+  }
+}
+
+// Converting these to a clock's nanoseconds unclamped overflows, which the
+// undefined-behaviour sanitizer reports; a wrap would make every token look
+// expired.
+TEST(TokenExpiryTest, HugeLifetimesStopAtAYearOnEveryClock) {
+  const std::uint64_t huge[] = {10'000'000'000ULL, std::numeric_limits<std::int64_t>::max(),
+                                std::numeric_limits<std::uint64_t>::max()};
+  const auto steady_now = std::chrono::steady_clock::now();
+  const auto system_now = std::chrono::system_clock::now();
+  for (const std::uint64_t expires_in : huge) {
+    EXPECT_EQ(token_expiry(steady_now, expires_in), steady_now + seconds(longest_token_lifetime)) << expires_in;
+    EXPECT_EQ(token_expiry(system_now, expires_in), system_now + seconds(longest_token_lifetime)) << expires_in;
   }
 }
 

@@ -23,6 +23,7 @@ Program::Program(AppState& state, session::ServiceClient& client, boost::asio::a
       app_(state, *this, site_, nullptr) {
   if (state.self_check()) {
     self_check_.emplace(report_path);
+    self_check_http_ = session::CurlEngine::create(state.tasks);
     app_.self_check = &*self_check_;
   } else {
     updates_.emplace(state, std::move(update_services));
@@ -52,7 +53,7 @@ std::optional<std::string> Program::setup(const std::string& first_page) {
 void Program::start_self_check() {
   // A runner that fails outright still ends the run with a failing status.
   AppState* state = &state_;
-  async::spawn(state_.tasks, self_check::run_self_check(state_, *self_check_, blocking_),
+  async::spawn(state_.tasks, self_check::run_self_check(state_, *self_check_, self_check_http_),
                [state](std::exception_ptr) { state->shell.dispatch([state] { state->shell.exit(1); }); });
 }
 

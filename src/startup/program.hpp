@@ -16,6 +16,7 @@
 #include "app/app_context.hpp"
 #include "app/feature_calls.hpp"
 #include "self_check/self_check_state.hpp"
+#include "session/curl_engine.hpp"
 #include "session/refresh_token_store.hpp"
 #include "session/service_client.hpp"
 #include "session/session.hpp"
@@ -65,6 +66,8 @@ class Program final : public app::FeatureCalls {
   sign_in::BrowserSignIn sign_in_;
   std::optional<updates::UpdateChecker> updates_;
   std::optional<self_check::SelfCheckState> self_check_;
+  // The self-check's own plain GET of the service.
+  std::shared_ptr<session::CurlEngine> self_check_http_;
   app::AppContext app_;
 };
 

@@ -32,6 +32,12 @@ boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> no_update(std::v
   co_return session::HttpAnswer{404, "{}"};
 }
 
+boost::asio::awaitable<updates::Outcome<updates::HttpsAnswer>> nothing_new(std::vector<std::string>* requests,
+                                                                           updates::HttpsRequest request) {
+  requests->push_back(request.url);
+  co_return updates::HttpsAnswer{204, ""};
+}
+
 // The program's parts over the window fixture; the service answers 404 to
 // everything, the update source answers that nothing is new.
 struct ProgramFixture : zenvaro::testing::WindowFixture {
@@ -41,10 +47,7 @@ struct ProgramFixture : zenvaro::testing::WindowFixture {
     auto services = std::make_shared<updates::UpdateServices>();
     services->blocking = tasks.get_executor();
     services->settings = [] { return updates::build_settings(); };
-    services->fetch = [this](const updates::HttpsRequest& request) -> updates::Outcome<updates::HttpsAnswer> {
-      update_requests.push_back(request.url);
-      return updates::HttpsAnswer{204, ""};
-    };
+    services->fetch = [this](updates::HttpsRequest request) { return nothing_new(&update_requests, std::move(request)); };
     program.emplace(state, *client, tasks.get_executor(), std::move(services), "report.json");
     return *program;
   }

@@ -7,6 +7,7 @@
 
 #include "config/config.hpp"
 #include "config/update_key.hpp"
+#include "session/curl_engine.hpp"
 #include "state/main_thread.hpp"
 #include "support/async/run_blocking.hpp"
 #include "support/async/runtime.hpp"
@@ -48,12 +49,12 @@ net::awaitable<void> show_dialog(AppState& state, shell::MessageBox box, shell::
 }
 
 net::awaitable<Outcome<HttpsAnswer>> fetch(std::shared_ptr<const UpdateServices> services, HttpsRequest request) {
-  net::any_io_executor blocking = services->blocking;
-  auto get = [fetch = services->fetch, request = std::move(request)] { return fetch(request); };
-  auto pending = async::run_blocking(std::move(blocking), std::move(get));
+  auto pending = services->fetch(std::move(request));
   Outcome<HttpsAnswer> answer = co_await std::move(pending);
   co_return answer;
 }
+
+net::awaitable<Outcome<HttpsAnswer>> no_client(HttpsRequest) { co_return Failure{"the HTTP client could not be created"}; }
 
 net::awaitable<CheckResult> run_check(std::shared_ptr<const UpdateServices> services) {
   auto updater = Updater::build(services->settings());
@@ -109,9 +110,15 @@ UpdaterSettings build_settings() {
   return settings;
 }
 
-UpdateServices program_services(boost::asio::any_io_executor blocking) {
+UpdateServices program_services(boost::asio::any_io_executor tasks, boost::asio::any_io_executor blocking) {
   UpdateServices services;
   services.blocking = std::move(blocking);
+  std::shared_ptr<session::CurlEngine> engine = session::CurlEngine::create(std::move(tasks));
+  if (engine) {
+    services.fetch = [engine](HttpsRequest request) { return https_get(engine, std::move(request)); };
+  } else {
+    services.fetch = no_client;
+  }
   services.settings = build_settings;
   services.launch = launch_installer;
   services.exit_process = [] {
@@ -148,7 +155,9 @@ net::awaitable<void> check_for_updates(AppState& state, std::atomic<bool>& runni
   } else {
     box = offer_box(*result->value(), current);
     answer = [&state, services, offer = std::move(*result->value())](bool install) {
-      if (install) async::spawn(state.tasks, install_update(state, services, offer), nullptr);
+      if (install && !services->installing->exchange(true)) {
+        async::spawn(state.tasks, install_update(state, services, offer), nullptr);
+      }
     };
   }
   co_await show_dialog(state, std::move(box), std::move(answer));
@@ -165,6 +174,8 @@ net::awaitable<void> install_update(AppState& state, std::shared_ptr<const Updat
   }
   if (error) failure = Failure{description_of(error)};
   if (!failure) co_return;
+  // Only a failed install may be tried again; a started one ends the process.
+  services->installing->store(false);
   shell::MessageBox box = install_failed_box(failure->description);
   shell::MessageAnswer acknowledged;
   co_await show_dialog(state, std::move(box), std::move(acknowledged));

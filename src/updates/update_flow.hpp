@@ -22,22 +22,28 @@ namespace zenvaro::updates {
 // What the update flow does outside the program: the network, the launch of
 // the installer and the end of the process.
 struct UpdateServices {
+  // Writes the installer file and launches it.
   boost::asio::any_io_executor blocking;
   std::function<UpdaterSettings()> settings;
-  // Blocking; runs on `blocking`.
-  std::function<Outcome<HttpsAnswer>(const HttpsRequest&)> fetch = https_get;
+  // Carries one request to its answer within the request's bounds.
+  std::function<boost::asio::awaitable<Outcome<HttpsAnswer>>(HttpsRequest)> fetch;
   // Blocking; runs on `blocking`. Nothing when the installer started.
   std::function<std::optional<Failure>(const std::vector<std::string>&)> launch;
   // Ends the process with status 0 once the installer runs.
   std::function<void()> exit_process;
+  // Set while an install runs: accepting a second open offer then starts
+  // nothing.
+  std::shared_ptr<std::atomic<bool>> installing = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The settings of this build: the service's manifest address, the built-in
 // key, passive installs, signed versions required.
 [[nodiscard]] UpdaterSettings build_settings();
 
-// The services of the real program on `blocking`.
-[[nodiscard]] UpdateServices program_services(boost::asio::any_io_executor blocking);
+// The services of the real program: transfers on a curl engine of their own
+// over `tasks`, file work on `blocking`.
+[[nodiscard]] UpdateServices program_services(boost::asio::any_io_executor tasks,
+                                              boost::asio::any_io_executor blocking);
 
 // One check with its dialogs; it finishes once the dialog, if any, is open.
 // Returns at once while another check holds `running`.

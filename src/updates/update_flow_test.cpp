@@ -1,5 +1,8 @@
 #include "updates/update_flow.hpp"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "support/async/runtime.hpp"
@@ -14,6 +17,13 @@ using shell::MessageBox;
 
 const std::string installer_bytes = "MZ=1\ntrue\n";
 
+// Answers after a turn of the task queue, as a transfer in flight would.
+boost::asio::awaitable<Outcome<HttpsAnswer>> answered(Outcome<HttpsAnswer> answer) {
+  const auto executor = co_await boost::asio::this_coro::executor;
+  co_await boost::asio::post(executor, boost::asio::use_awaitable);
+  co_return answer;
+}
+
 // The flow over a recording shell, with the service's answers given by the
 // test; requests run on the fixture's task queue.
 struct UpdateFixture {
@@ -21,10 +31,10 @@ struct UpdateFixture {
     UpdateServices services;
     services.blocking = f.tasks.get_executor();
     services.settings = [this] { return settings; };
-    services.fetch = [this](const HttpsRequest& request) -> Outcome<HttpsAnswer> {
+    services.fetch = [this](HttpsRequest request) {
       requests.push_back(request);
       const bool manifest = request.accept == "application/json";
-      return manifest ? manifest_answer : download_answer;
+      return answered(manifest ? manifest_answer : download_answer);
     };
     services.launch = [this](const std::vector<std::string>& command) {
       launched.push_back(command);
@@ -153,6 +163,31 @@ TEST(UpdateFlow, AcceptingInstallsTheVerifiedInstallerAndExits) {
   EXPECT_EQ(u.f.shell.exit_preparations, 1);
   EXPECT_EQ(u.exits, 1);
   EXPECT_EQ(u.f.shell.messages.size(), 1u);
+}
+
+TEST(UpdateFlow, TwoOpenOffersStartOneInstallUnlessTheFirstFailed) {
+  for (const bool first_fails : {false, true}) {
+    UpdateFixture u;
+    u.publish("1.0.1", "null", "version:1.0.1");
+    if (first_fails) u.launch_failure = Failure{"Permission denied"};
+    u.check(false);
+    u.f.settle();
+    u.check(true);
+    u.f.settle();
+    ASSERT_EQ(u.f.shell.messages.size(), 2u);
+    u.f.shell.messages[0].answer(true);
+    u.f.shell.messages[1].answer(true);
+    u.f.settle();
+    if (first_fails) {
+      EXPECT_EQ(u.launched.size(), 1u);
+      u.f.shell.messages[1].answer(true);
+      u.f.settle();
+      EXPECT_EQ(u.launched.size(), 2u) << "a failed install may be tried again";
+    } else {
+      EXPECT_EQ(u.launched.size(), 1u);
+      EXPECT_EQ(u.exits, 1);
+    }
+  }
 }
 
 TEST(UpdateFlow, DecliningDropsTheOffer) {

@@ -47,7 +47,8 @@ Outcome<Updater> Updater::build(UpdaterSettings settings) {
 }
 
 HttpsRequest Updater::manifest_request() const {
-  return HttpsRequest{settings_.endpoints.front(), "application/json", settings_.user_agent};
+  return HttpsRequest{settings_.endpoints.front(), "application/json", settings_.user_agent, manifest_max_bytes,
+                      manifest_time_limit};
 }
 
 CheckResult Updater::evaluate(const Outcome<HttpsAnswer>& answer) const {
@@ -66,7 +67,8 @@ CheckResult Updater::evaluate(const Outcome<HttpsAnswer>& answer) const {
 }
 
 HttpsRequest Updater::download_request(const OfferedUpdate& update, const UpdaterSettings& settings) {
-  return HttpsRequest{update.url, "application/octet-stream", settings.user_agent};
+  return HttpsRequest{update.url, "application/octet-stream", settings.user_agent, installer_max_bytes,
+                      std::chrono::milliseconds(0)};
 }
 
 std::optional<Failure> Updater::verify_download(const OfferedUpdate& update,

@@ -5,6 +5,8 @@
 // trusted key before anything runs. The application configures it with the
 // settings below.
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,14 @@ struct OfferedUpdate {
   std::string signature;
   std::string platform_key;
 };
+
+// The manifest is a few hundred bytes of JSON from the service itself: an
+// answer past a mebibyte or slower than half a minute is not one.
+inline constexpr std::size_t manifest_max_bytes = std::size_t{1} << 20;
+inline constexpr std::chrono::seconds manifest_time_limit{30};
+// Installers are held in memory until verified; this is several times the
+// largest installer this program ships as.
+inline constexpr std::size_t installer_max_bytes = std::size_t{256} << 20;
 
 // What a check found: an offer, or nothing newer.
 using CheckResult = Outcome<std::optional<OfferedUpdate>>;

@@ -49,7 +49,8 @@ def read_seen(folder):
     value = json.loads(text)
     check(text == json.dumps(value, separators=(",", ":"), ensure_ascii=False),
           "the seen file is compact JSON without escapes beyond the fixed set: %r" % text)
-    check(not os.path.exists(os.path.join(folder, "alerts-seen.tmp")), "no temporary file is left")
+    left = [name for name in os.listdir(folder) if name.startswith(SEEN + ".")]
+    check(not left, "no temporary file is left: %s" % left)
     return value
 
 
@@ -268,6 +269,41 @@ def poller_session():
     with_poller(scenario)
 
 
+def poller_duplicate_id():
+    add_alert(id="a1", card_name="Ember Drake", last_fired_at="2026-01-01T00:00:00Z",
+              events=[{"message": "Ember Drake fell to $38.00"}])
+    control("POST", "/alerts/duplicate", {"id": "a1", "last_fired_at": "2026-01-05T00:00:00Z"})
+    add_alert(id="a2", card_name="Tide Caller", last_fired_at="2026-01-02T00:00:00Z")
+    listed = [(a["id"], a["last_fired_at"]) for a in control("GET", "/alerts")]
+    check(len(listed) == 2, "the store holds two alerts: %s" % listed)
+    folder = tempfile.mkdtemp(prefix="zenvaro-alerts.")
+    with open(os.path.join(folder, SEEN), "w", encoding="utf-8") as out:
+        out.write('{"a2":"2026-01-02T00:00:00Z"}')
+
+    def first_run(poller, folder):
+        check(poller.polled() == [("Price alert: Ember Drake", "Ember Drake fell to $38.00")],
+              "an id listed twice is announced once")
+        check(read_seen(folder) == {"a1": "2026-01-05T00:00:00Z", "a2": "2026-01-02T00:00:00Z"},
+              "the later entry's stamp is remembered")
+        check(poller.polled() == [], "and not announced again on the next poll")
+
+    def after_restart(poller, folder):
+        check(poller.polled() == [], "nor after a restart")
+        control("POST", "/alerts/fire", {"id": "a1", "message": "not the deciding entry"})
+        check(poller.polled() == [], "a new stamp on the earlier entry changes nothing")
+        control("POST", "/alerts/duplicate", {"id": "a1", "last_fired_at": "2026-01-06T00:00:00Z"})
+        check(poller.polled() == [("Price alert: Ember Drake", "not the deciding entry")],
+              "a new stamp on the later entry is one new firing")
+        check(poller.polled() == [], "announced once")
+
+    for scenario in (first_run, after_restart):
+        poller = Poller(folder, control("POST", "/tokens")["refresh_token"])
+        try:
+            scenario(poller, folder)
+        finally:
+            poller.stop()
+
+
 # --- the program --------------------------------------------------------------
 
 def keyring_store(secret):
@@ -336,6 +372,38 @@ def program_baseline():
         check(events_requested() == [], "and asks for no events")
     finally:
         app.stop()
+
+
+MARKUP_MESSAGE = "Price < $40 & <b>up</b>"
+
+
+def program_markup_message(escaped):
+    add_alert(id="a1", card_name="Ember & <i>Drake</i>", last_fired_at="2026-01-01T00:00:00Z",
+              events=[{"message": MARKUP_MESSAGE}])
+    os.makedirs(config_dir(), exist_ok=True)
+    with open(seen_path(), "w", encoding="utf-8") as out:
+        out.write("{}")
+    app, _ = start_program()
+    try:
+        wait_for("the notification", 90, lambda: notifications(), 0.5)
+        shown = notifications()
+        check(len(shown) == 1, "one notification: %s" % shown)
+        check(shown[0]["summary"] == "Price alert: Ember & <i>Drake</i>", "the summary is never markup: %s" % shown)
+        check(shown[0]["body"] == escaped, "body sent as %r" % shown[0]["body"])
+        check(app.process.poll() is None, "the program still runs")
+    finally:
+        app.stop()
+
+
+def program_markup_server():
+    """The sandbox's server lists body-markup: the body is escaped, so the
+    server shows exactly the message's text."""
+    program_markup_message("Price &lt; $40 &amp; &lt;b&gt;up&lt;/b&gt;")
+
+
+def program_plain_server():
+    """A server without body-markup shows the body as text: it goes unchanged."""
+    program_markup_message(MARKUP_MESSAGE)
 
 
 SCENARIOS = {name: function for name, function in list(globals().items())

@@ -8,6 +8,7 @@ runs with its accessibility bridge on; this needs Debian's own python3 with
 the Atspi bindings."""
 
 import base64
+import json
 import os
 import subprocess
 import time
@@ -17,7 +18,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-from window_harness import check, config_dir, control, requests, run_scenarios, wait_for  # noqa: E402
+from window_harness import Failure, check, config_dir, control, requests, run_scenarios, wait_for  # noqa: E402
 
 MANIFEST = "/download/windows/latest.json"
 TAIL = "\n\nInstall it now? Zenvaro closes while the installer runs."
@@ -207,6 +208,145 @@ def menu_check_reports(start):
     check(len(manifest_requests()) == before + 1, "one manifest request for two quick checks")
 
 
+# The update component's bounds (see updates/updater.hpp).
+MANIFEST_LIMIT = 30
+MANIFEST_CAP = 1 << 20
+INSTALLER_CAP = 256 << 20
+MIB = 1 << 20
+INSTALLER = "/download/windows/Zenvaro_1.0.1_x64-setup.exe"
+
+
+def memory_bytes(pid, field):
+    with open("/proc/%d/status" % pid, encoding="utf-8") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) * 1024
+    raise Failure("no %s for process %d" % (field, pid))
+
+
+def reset_peak_memory(pid):
+    # Linux starts the peak resident size (VmHWM) over from the current one.
+    with open("/proc/%d/clear_refs" % pid, "w", encoding="utf-8") as clear:
+        clear.write("5")
+
+
+def start_checked(start):
+    """The program once its silent background check has passed."""
+    app = start_app(start)
+    wait_for("the background check", 40, manifest_requests, 0.5)
+    time.sleep(1)
+    check(not dialogs(app), "the background check reports no update silently")
+    return app
+
+
+def close(app, dialog):
+    dialog.press()
+    wait_for("the dialog to close", 10, lambda: not dialogs(app))
+
+
+def timed_menu_check(app, what, seconds):
+    """A menu check's dialog and the seconds it took to appear."""
+    started = time.monotonic()
+    menu_check(app)
+    dialog = wait_dialog(app, what, seconds)
+    return dialog, time.monotonic() - started
+
+
+def slow_manifest_fails_in_time(start):
+    app = start_checked(start)
+    manifest = json.dumps({"version": "1.0.1", "url": "https://zenvaro.test/x.exe", "signature": "s"})
+    prefix = ("Couldn't check for updates: error sending request for url (https://zenvaro.test%s): "
+              "Timeout was reached" % MANIFEST)
+    for how in ({"trickle_bytes_per_s": 2}, {"stall": True}):
+        control("DELETE", "/faults")
+        control("POST", "/faults", dict({"path": MANIFEST, "status": 200, "body": manifest + " " * 200}, **how))
+        before = len(manifest_requests())
+        failed, waited = timed_menu_check(app, "the check-failed dialog", MANIFEST_LIMIT + 20)
+        print("%s: check-failed dialog after %.1f s" % (how, waited))
+        check(MANIFEST_LIMIT - 1 <= waited <= MANIFEST_LIMIT + 5,
+              "%s: the check ends at its %d-second limit, took %.1f s" % (how, MANIFEST_LIMIT, waited))
+        check(failed.kind == "Warning" and failed.text.startswith(prefix), "%s: %s %r" % (how, failed.kind, failed.text))
+        check(len(manifest_requests()) == before + 1, "%s: one request" % how)
+        close(app, failed)
+
+    control("DELETE", "/faults")
+    before = len(manifest_requests())
+    latest, _ = timed_menu_check(app, "the up-to-date dialog", 20)
+    check(latest.text == "You have the latest version of Zenvaro (1.0.0).", "then a check works: %r" % latest.text)
+    check(len(manifest_requests()) == before + 1, "the next menu check sends a new request")
+
+
+def inflating_bodies_are_refused(start):
+    app = start_checked(start)
+    pid = app.process.pid
+    # Small on the wire; inflated, far past every cap.
+    inflating = {"status": 200, "gzip_inflates_to": 2 << 30}
+    larger = "the answer is larger than %d bytes" % MANIFEST_CAP
+    cases = [
+        ("Content-Length past the cap", {}, larger),
+        ("received size past the cap", {"chunked": True}, larger),
+        ("compressed and under the cap", {"gzip_inflates_to": 300 * MIB}, ""),
+    ]
+    for name, how, reason in cases:
+        control("DELETE", "/faults")
+        control("POST", "/faults", dict(inflating, path=MANIFEST, **how))
+        resident = memory_bytes(pid, "VmRSS")
+        reset_peak_memory(pid)
+        failed, _ = timed_menu_check(app, "the check-failed dialog", 60)
+        grown = memory_bytes(pid, "VmHWM") - resident
+        print("%s: peak memory %.1f MiB above the start of the check" % (name, grown / MIB))
+        check(failed.kind == "Warning" and failed.text.startswith("Couldn't check for updates: ") and
+              reason in failed.text, "%s: %r" % (name, failed.text))
+        check(grown < MANIFEST_CAP + 20 * MIB, "%s: memory grew %.1f MiB" % (name, grown / MIB))
+        check(app.process.poll() is None, "%s: the program keeps running" % name)
+        close(app, failed)
+
+    record = record_path()
+    control("DELETE", "/faults")
+    control("POST", "/release", {"version": "1.0.1", "installer_base64": recording_installer(record)})
+    control("POST", "/faults", dict(inflating, path=INSTALLER, content_type="application/octet-stream"))
+    offer, _ = timed_menu_check(app, "the offer dialog", 20)
+    resident = memory_bytes(pid, "VmRSS")
+    reset_peak_memory(pid)
+    offer.press("Install now")
+    failed = wait_for("the install-failed dialog", 60, lambda: [d for d in dialogs(app) if d.kind == "Error"], 0.25)[0]
+    grown = memory_bytes(pid, "VmHWM") - resident
+    print("installer: peak memory %.1f MiB above the start of the download" % (grown / MIB))
+    check(failed.text == "The update couldn't be installed: the signature does not match the downloaded file",
+          "the body is checked as the bytes that came: %r" % failed.text)
+    check(grown < INSTALLER_CAP + 20 * MIB, "installer: memory grew %.1f MiB" % (grown / MIB))
+    check(app.process.poll() is None and not os.path.exists(record), "running, and the installer never ran")
+
+
+def installer_downloads():
+    return [r for r in requests(INSTALLER) if r["method"] == "GET"]
+
+
+def two_offers_one_install_and_quit(start):
+    record = record_path()
+    control("POST", "/release", {"version": "1.0.1", "installer_base64": recording_installer(record)})
+    control("POST", "/faults", {"path": INSTALLER, "status": 200, "body": "MZ" + "=" * 4000,
+                                "content_type": "application/octet-stream", "trickle_bytes_per_s": 2})
+    app = start_app(start)
+    wait_dialog(app, "the background check's offer", 60)
+    menu_check(app)
+    offers = wait_for("two offers", 20, lambda: dialogs(app) if len(dialogs(app)) == 2 else None, 0.25)
+    for offer in offers:
+        offer.press("Install now")
+    wait_for("the download", 10, installer_downloads, 0.25)
+    time.sleep(3)
+    check(len(installer_downloads()) == 1, "two accepted offers start one download, saw %d" % len(installer_downloads()))
+
+    started = time.monotonic()
+    app.key("ctrl+q")
+    status = app.wait_exit(10)
+    waited = time.monotonic() - started
+    print("exit %.2f s after Quit during the download" % waited)
+    check(status == 0 and waited <= 2, "Quit during a download exits 0 within 2 s: status %d after %.2f s"
+          % (status, waited))
+    check(not os.path.exists(record), "the installer never ran")
+
+
 if __name__ == "__main__":
     run_scenarios({
         "offer": offer_is_accepted,
@@ -214,4 +354,7 @@ if __name__ == "__main__":
         "other_version": other_signed_version_is_refused,
         "cannot_start": installer_that_cannot_start,
         "menu": menu_check_reports,
+        "slow_manifest": slow_manifest_fails_in_time,
+        "inflating": inflating_bodies_are_refused,
+        "two_offers_quit": two_offers_one_install_and_quit,
     })
