@@ -310,7 +310,11 @@ class Day:
         press_keys(self.window, "alt+a")
         time.sleep(0.5)
         press_keys(self.window, "i")
-        address = wait_for("the authorization address in the browser", 20, self.new_browser_addresses)[-1]
+        try:
+            address = wait_for("the authorization address in the browser", 20, self.new_browser_addresses)[-1]
+        except Failure:
+            raise SoakError("no authorization address in the browser; its last addresses %s; the title %r"
+                            % (browser_log()[-3:], window_title(self.window)))
         wait_for("the waiting title", 10, lambda: window_title(self.window) == WAITING_TITLE)
         # The menu's sign-in replaced any the walk's sign-in links started.
         self.check_cancelled_listeners(earlier)
@@ -382,6 +386,9 @@ def fresh_environment(folder, accessible):
     for variable, name in (("XDG_CACHE_HOME", "cache"), ("XDG_DATA_HOME", "data"), ("TMPDIR", "tmp")):
         environment[variable] = os.path.join(folder, name)
         os.makedirs(environment[variable])
+    # The sandbox's recording browser is a desktop entry in its data folder.
+    shutil.copytree(os.path.join(os.environ["XDG_DATA_HOME"], "applications"),
+                    os.path.join(environment["XDG_DATA_HOME"], "applications"))
     return environment
 
 
@@ -426,6 +433,8 @@ def walk(command, environment, args, on_pause, progress):
             progress(samples[-1])
         return samples, (context.counts if context else {}), (context.stale_listeners if context else [])
     except BaseException:
+        # What the screen showed when the run failed, beside the plot.
+        subprocess.run(["import", "-window", "root", os.path.splitext(args.plot)[0] + "-failure.png"], check=False)
         if process.poll() is not None:
             sys.stderr.write(process.stderr.read().decode(errors="replace"))
         raise
