@@ -12,9 +12,6 @@ ZENVARO_BUILD_PACKAGES=(
 # The fuzzing build (scripts/fuzz): clang and its libFuzzer and sanitizer runtimes.
 ZENVARO_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-# The soak benchmark's plot of memory over the run (scripts/soak).
-ZENVARO_BENCH_PACKAGES=(python3-matplotlib)
-
 # What the sandbox needs to run the program and its end-to-end tests.
 ZENVARO_RUNTIME_PACKAGES=(
   minisign openssl ca-certificates util-linux iproute2 procps curl jq x11-utils
@@ -24,6 +21,7 @@ ZENVARO_RUNTIME_PACKAGES=(
   x11-apps imagemagick xdotool
   openbox wmctrl
   chromium libnss3-tools
+  python3-matplotlib
 )
 
 zenvaro_install_packages() {
