@@ -56,7 +56,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 # Found through the paths above.
-from startup import process_tree  # noqa: E402
+from startup import process_tree, tree_memory  # noqa: E402
 from update_test import ACCESSIBLE, dialogs  # noqa: E402
 from window_harness import (CONTROL, HOST, KEYRING_ENTRY, ORIGIN, TOKEN, Failure, browser_log,  # noqa: E402
                             control, press_keys, wait_for)
@@ -205,24 +205,16 @@ def files_under(folder):
     return sum(len(dirs) + len(files) for _, dirs, files in os.walk(folder))
 
 
-def tree_pss(root):
-    total = 0.0
-    pids = process_tree(root)
-    for pid in pids:
-        try:
-            total += rollup(pid)["Pss"]
-        except (OSError, KeyError):
-            continue
-    return total, len(pids)
-
-
-def sample(process, step, temp_folder=None):
+def sample(process, step, tree_pages, temp_folder=None):
     memory = rollup(process.pid)
     kinds, sockets = descriptors(process.pid)
-    pss, processes = tree_pss(process.pid)
+    pids = process_tree(process.pid)
+    # PSS shares a library's pages among every process on the machine that
+    # maps them, other people's too; the distinct pages do not depend on them.
+    pss, distinct = tree_memory(tree_pages, pids)
     row = {"step": step, "rss": memory["Rss"], "pss": memory["Pss"], "fds": sum(kinds.values()),
            "kinds": dict(kinds), "threads": thread_count(process.pid), "listening": listening(sockets),
-           "tree_pss": pss, "processes": processes}
+           "tree_pss": pss, "tree_distinct": distinct, "processes": len(pids)}
     if temp_folder is not None:
         row["temp"] = files_under(temp_folder)
     return row
@@ -420,7 +412,7 @@ def walk(command, environment, args, on_pause, progress):
         for number, step in enumerate(range(0, args.total + 1, args.every)):
             wait_for_step(step, process)
             time.sleep(args.settle)
-            samples.append(sample(process, step, environment.get("TMPDIR")))
+            samples.append(sample(process, step, args.tree_pages, environment.get("TMPDIR")))
             progress(samples[-1])
             if context is not None and step > 0:
                 context.round(step, number)
@@ -429,7 +421,8 @@ def walk(command, environment, args, on_pause, progress):
                 release_pause()
         if context is not None:
             time.sleep(args.settle)
-            samples.append(dict(sample(process, args.total, environment.get("TMPDIR")), after_rounds=True))
+            samples.append(dict(sample(process, args.total, args.tree_pages, environment.get("TMPDIR")),
+                                after_rounds=True))
             progress(samples[-1])
         return samples, (context.counts if context else {}), (context.stale_listeners if context else [])
     except BaseException:
@@ -505,17 +498,19 @@ def poller_run(driver, polls, every, folder):
 # --- report ----------------------------------------------------------------------
 
 def print_table(program, bare):
-    bare_at = {row["step"]: row["tree_pss"] for row in bare}
-    print("%6s %9s %9s %5s %8s %6s %6s %9s %5s %10s %10s" % (
-        "navs", "RSS MiB", "PSS MiB", "fds", "threads", "listen", "temp", "tree PSS", "procs", "bare tree",
-        "tree/bare"))
+    bare_at = {row["step"]: row for row in bare}
+    print("%6s %8s %8s %4s %7s %6s %4s %5s %9s %9s %9s %9s %9s %9s" % (
+        "navs", "RSS MiB", "PSS MiB", "fds", "threads", "listen", "temp", "procs", "tree PSS", "distinct",
+        "bare PSS", "distinct", "PSS/bare", "dist/bare"))
     for row in program:
-        bare_pss = None if row.get("after_rounds") else bare_at.get(row["step"])
-        print("%6s %9.1f %9.1f %5d %8d %6d %6s %9.1f %5d %10s %10s" % (
+        theirs = None if row.get("after_rounds") else bare_at.get(row["step"])
+        print("%6s %8.1f %8.1f %4d %7d %6d %4s %5d %9.1f %9.1f %9s %9s %9s %9s" % (
             "%d%s" % (row["step"], "+" if row.get("after_rounds") else ""), row["rss"], row["pss"], row["fds"],
-            row["threads"], row["listening"], row.get("temp", "-"), row["tree_pss"], row["processes"],
-            "-" if bare_pss is None else "%.1f" % bare_pss,
-            "-" if bare_pss is None else "%.2f" % (row["tree_pss"] / bare_pss)))
+            row["threads"], row["listening"], row.get("temp", "-"), row["processes"], row["tree_pss"],
+            row["tree_distinct"], *(["-"] * 4 if theirs is None else [
+                "%.1f" % theirs["tree_pss"], "%.1f" % theirs["tree_distinct"],
+                "%.2f" % (row["tree_pss"] / theirs["tree_pss"]),
+                "%.2f" % (row["tree_distinct"] / theirs["tree_distinct"])])))
     kinds = sorted({kind for row in program for kind in row["kinds"]})
     print("descriptors by kind: " + "; ".join(
         "%s %s" % (kind, "/".join(str(row["kinds"].get(kind, 0)) for row in program)) for kind in kinds))
@@ -546,10 +541,14 @@ def aims(args, program, bare):
         results.append(("program %s over the second half: %s; aim: the same count at every step"
                         % (name, "/".join(str(v) for v in values)), max(values) == min(values)))
     if bare:
-        ours = next(row["tree_pss"] for row in program if row["step"] == args.total and not row.get("after_rounds"))
-        theirs = next(row["tree_pss"] for row in bare if row["step"] == args.total)
-        results.append(("tree PSS after %d navigations: %.1f MiB against the bare window's %.1f MiB = %.2f; aim <= 0.75"
-                        % (args.total, ours, theirs, ours / theirs), ours <= 0.75 * theirs))
+        ours = next(row for row in program if row["step"] == args.total and not row.get("after_rounds"))
+        theirs = next(row for row in bare if row["step"] == args.total)
+        ratio = ours["tree_pss"] / theirs["tree_pss"]
+        results.append(("tree PSS after %d navigations: %.1f MiB against the bare window's %.1f MiB = %.2f "
+                        "(distinct pages %.1f against %.1f MiB = %.2f); aim <= 0.75"
+                        % (args.total, ours["tree_pss"], theirs["tree_pss"], ratio, ours["tree_distinct"],
+                           theirs["tree_distinct"], ours["tree_distinct"] / theirs["tree_distinct"]),
+                        ratio <= 0.75))
     return results
 
 
@@ -612,6 +611,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--bare", help="the bare window (bench/bare_window); needed unless --smoke or --no-bare")
     parser.add_argument("--alerts-driver", required=True)
+    parser.add_argument("--tree-pages", required=True, help="bench/tree_pages")
     parser.add_argument("--plot", required=True, help="where the PNG goes")
     parser.add_argument("--smoke", action="store_true", help="a short run with loose limits; its status is the verdict")
     parser.add_argument("--total", type=int, help="navigations (default 1000, 100 with --smoke)")
