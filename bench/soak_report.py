@@ -80,12 +80,16 @@ def plot(path, program, bare, poller):
     if bare:
         memory.plot([row["step"] for row in bare], [row["tree_pss"] for row in bare], "s-",
                     label="bare WebKitGTK window tree PSS")
+    memory.plot(steps, [row["tree_distinct"] for row in rows], "o--", label="program tree distinct pages")
+    if bare:
+        memory.plot([row["step"] for row in bare], [row["tree_distinct"] for row in bare], "s--",
+                    label="bare window tree distinct pages")
     memory.plot(steps, [row["rss"] for row in rows], "^-", label="program process RSS")
     memory.plot(steps, [row["pss"] for row in rows], "v-", label="program process PSS")
     memory.set_ylabel("MiB")
     memory.set_title("Memory over the soak run")
     memory.grid(True, alpha=0.3)
-    memory.legend()
+    memory.legend(fontsize=8)
     counts.plot(steps, [row["fds"] for row in rows], "o-", label="program descriptors")
     counts.plot(steps, [row["threads"] for row in rows], "s-", label="program threads")
     counts.set_xlabel("navigations")
