@@ -1,6 +1,7 @@
 // A plain WebKitGTK window that opens one URL directly: the reference the
 // program is measured against. It shows the page's title as the window title,
-// as the program does, so both can be timed the same way from outside.
+// as the program does, so both can be timed the same way from outside, and
+// keeps its page when a load fails, so both can walk the same site.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -40,6 +41,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer reported) {
   std::fflush(stdout);
 }
 
+// A load that fails (an address outside the sandbox, a scheme WebKit cannot
+// show) leaves the page as it was instead of showing WebKit's error page, so
+// the page's own script goes on, as in the program's window, which refuses
+// such addresses before they load.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
+
 void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer window) {
   const gchar* title = webkit_web_view_get_title(view);
   gtk_window_set_title(GTK_WINDOW(window), title != nullptr ? title : "");
@@ -60,6 +67,7 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new();
   bool reported = false;
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &reported);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), window);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);

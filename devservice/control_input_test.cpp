@@ -30,6 +30,8 @@ TEST(SettingsPatchTest, RefusesBadInputWithTheReason) {
       {R"({"oauth_paths":"v2"})", "oauth_paths must be"},
       {R"({"token_lifetime_seconds":-1})", "token_lifetime_seconds must be"},
       {R"({"token_lifetime_seconds":1.5})", "token_lifetime_seconds must be"},
+      {R"({"page_script":1})", "page_script must be a string"},
+      {R"({"page_script":"a='</script>'"})", "page_script must be a string"},
       {R"({"email":true})", "unknown setting email"},
   };
   for (const auto& [input, reason] : cases) {

@@ -60,6 +60,9 @@ std::string render_page(const PageFrame& frame, std::string_view title, std::str
   html += "</main><footer><a href=\"/about\">About the data</a> · <a href=\"/privacy\">Privacy</a> · ";
   html += "<a href=\"/terms\">Terms</a> · <a href=\"mailto:support@" + html_escape(frame.host) +
           "\">Contact support</a> · <a href=\"/download/windows/latest.json\">Windows app</a></footer>";
+  if (!frame.script.empty()) {
+    html += "<script>" + frame.script + "</script>";
+  }
   html += "</body></html>";
   return html;
 }

@@ -8,7 +8,7 @@
 namespace zenvaro::devservice {
 
 PageFrame frame_for(const Service& service, const httplib::Request& request) {
-  PageFrame frame{service.config().host, std::nullopt, request.path};
+  PageFrame frame{service.config().host, std::nullopt, request.path, service.settings.get().page_script};
   if (const auto session = session_of(request)) {
     frame.signed_in_email = service.email_of_session(*session);
   }

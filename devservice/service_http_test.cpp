@@ -255,6 +255,18 @@ TEST_F(ServiceHttpTest, EveryPageIsADarkZenvaroPage) {
   EXPECT_EQ(json::parse(missing_api->body)["error"], "not_found");
 }
 
+TEST_F(ServiceHttpTest, ThePageScriptEndsEveryPageUntilReset) {
+  const std::string script = "document.title+='!'";
+  ASSERT_EQ(live.control_call("POST", "/settings", json{{"page_script", script}}.dump()).status, 200);
+  for (const char* path : {"/", "/sets", "/cards/at-7", "/collection", "/signin", "/no-such-page"}) {
+    const auto result = site->Get(path);
+    ASSERT_TRUE(result) << path;
+    EXPECT_TRUE(result->body.ends_with("<script>" + script + "</script></body></html>")) << path;
+  }
+  ASSERT_EQ(live.control_call("POST", "/reset").status, 200);
+  EXPECT_EQ(site->Get("/sets")->body.find("<script>"), std::string::npos);
+}
+
 TEST_F(ServiceHttpTest, HealthAnswersAndOtherHostsAreRefused) {
   EXPECT_EQ(site->Get("/health")->status, 200);
   EXPECT_EQ(site->Get("/health", {{"Host", "www.zenvaro.test"}})->status, 200);

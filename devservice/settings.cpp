@@ -6,6 +6,7 @@ namespace zenvaro::devservice {
 namespace {
 
 constexpr int max_token_lifetime = 86400;
+constexpr std::size_t max_page_script = 65536;
 
 std::string_view paths_name(OAuthPaths paths) {
   switch (paths) {
@@ -54,6 +55,15 @@ Outcome<Settings> apply_settings_patch(Settings current, const nlohmann::json& p
       } else {
         current.token_lifetime_seconds = value.get<int>();
       }
+    } else if (name == "page_script") {
+      // "</" would end the script element early.
+      if (!value.is_string() || value.get_ref<const std::string&>().size() > max_page_script ||
+          value.get_ref<const std::string&>().find("</") != std::string::npos) {
+        problem = "page_script must be a string of at most " + std::to_string(max_page_script) +
+                  " bytes without \"</\"";
+      } else {
+        current.page_script = value.get<std::string>();
+      }
     } else {
       problem = "unknown setting " + name;
     }
@@ -69,7 +79,8 @@ nlohmann::json settings_json(const Settings& settings) {
           {"web_providers", settings.web_providers},
           {"auto_approve", settings.auto_approve},
           {"oauth_paths", paths_name(settings.oauth_paths)},
-          {"token_lifetime_seconds", settings.token_lifetime_seconds}};
+          {"token_lifetime_seconds", settings.token_lifetime_seconds},
+          {"page_script", settings.page_script}};
 }
 
 bool oauth_path_open(OAuthPaths paths, std::string_view path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,9 @@ struct Settings {
   bool auto_approve = false;
   OAuthPaths oauth_paths = OAuthPaths::both;
   int token_lifetime_seconds = 3600;
+  // Script source every site page runs at its end, for drivers that walk the
+  // site through the window (the soak benchmark); none when empty.
+  std::string page_script;
 };
 
 // Applies a JSON object of switches to a copy of `current`; unknown members

@@ -21,6 +21,7 @@ ZENVARO_RUNTIME_PACKAGES=(
   x11-apps imagemagick xdotool
   openbox wmctrl
   chromium libnss3-tools
+  python3-matplotlib
 )
 
 zenvaro_install_packages() {
