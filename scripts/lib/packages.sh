@@ -7,6 +7,7 @@ ZENVARO_BUILD_PACKAGES=(
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libidn2-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   libcpp-httplib-dev
+  librsvg2-bin desktop-file-utils appstream
 )
 
 # The fuzzing build (scripts/fuzz): clang and its libFuzzer and sanitizer runtimes.
