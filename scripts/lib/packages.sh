@@ -13,6 +13,9 @@ ZENVARO_BUILD_PACKAGES=(
 # The fuzzing build (scripts/fuzz): clang and its libFuzzer and sanitizer runtimes.
 ZENVARO_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# What scripts/package needs besides the build's packages.
+ZENVARO_PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
+
 # What the sandbox needs to run the program and its end-to-end tests.
 ZENVARO_RUNTIME_PACKAGES=(
   minisign openssl ca-certificates util-linux iproute2 procps curl jq x11-utils

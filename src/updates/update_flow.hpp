@@ -3,6 +3,7 @@
 // The application's side of updates: one check with its dialogs, guarded so
 // that only one runs at a time, and the installation the offer starts.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ struct UpdateServices {
   std::function<Outcome<HttpsAnswer>(const HttpsRequest&)> fetch = https_get;
   // Blocking; runs on `blocking`. Nothing when the installer started.
   std::function<std::optional<Failure>(const std::vector<std::string>&)> launch;
+  // Blocking; runs on `blocking`. Hands a Debian package to the desktop's
+  // package installer; nothing when that started.
+  std::function<std::optional<Failure>(const std::filesystem::path&)> open_package;
   // Ends the process with status 0 once the installer runs.
   std::function<void()> exit_process;
 };
