@@ -23,7 +23,7 @@ ZENVARO_RUNTIME_PACKAGES=(
   libglib2.0-bin glib-networking tinyproxy
   python3 python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core gir1.2-atspi-2.0
   x11-apps imagemagick xdotool
-  openbox wmctrl
+  openbox wmctrl weston
   chromium libnss3-tools
 )
 
