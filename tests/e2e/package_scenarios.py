@@ -1,13 +1,16 @@
 """The installed package's scenarios, run inside scripts/sandbox by
 package_test.py: the program as the desktop finds and starts it."""
 
+import base64
 import configparser
 import os
 import signal
 import subprocess
 import sys
+import time
 
-from window_harness import Failure, check, notifications, page_requests, wait_for
+from update_test import ACCESSIBLE, MANIFEST, TAIL, dialogs, menu_check, wait_dialog
+from window_harness import App, Failure, check, control, notifications, page_requests, requests, wait_for
 
 
 def entry_values(entry):
@@ -85,10 +88,66 @@ def opened_the_desktop_way(binary, entry, app_id):
     wait_for("the program to end", 20, lambda: not running_programs(binary))
 
 
+def install_recording_package_installer():
+    """The desktop's handler of Debian packages: it copies the package it is
+    given beside the sandbox, where the scenario reads it."""
+    opened = os.path.join(os.environ["ZENVARO_SANDBOX"], "opened-package")
+    script = os.path.join(os.environ["ZENVARO_SANDBOX"], "record-package-installer")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" > %s.name && cp \"$1\" %s.part && mv %s.part %s\n"
+                % (opened, opened, opened, opened))
+    os.chmod(script, 0o755)
+    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "record-package-installer.desktop"), "w", encoding="utf-8") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Recording package installer\nExec=%s %%f\n"
+                "MimeType=application/vnd.debian.binary-package;\nNoDisplay=true\n" % script)
+    return opened
+
+
+def packaged_update(binary, package):
+    """A copy from the package takes the release's Debian package, verified,
+    to the desktop's package installer; a release with Windows installers
+    alone offers it nothing."""
+    opened = install_recording_package_installer()
+    with open(package, "rb") as f:
+        package_bytes = f.read()
+    control("POST", "/release", {"version": "1.0.1", "installer_base64": base64.b64encode(package_bytes).decode(),
+                                 "platform_keys": ["linux-x86_64-deb"]})
+    app = App(binary, env=ACCESSIBLE)
+    try:
+        offer = wait_dialog(app, "the offer dialog", 60)
+        check(offer.text == "Zenvaro 1.0.1 is available (you have 1.0.0)." + TAIL, "offer text %r" % offer.text)
+        offer.press("Install now")
+        check(app.wait_exit(60) == 0, "the program exits 0 once the package installer runs")
+        wait_for("the package at the package installer", 20, lambda: os.path.exists(opened))
+        with open(opened, "rb") as f:
+            check(f.read() == package_bytes, "the package installer got the published package")
+        with open(opened + ".name", encoding="utf-8") as f:
+            check(f.read().strip().endswith(".deb"), "the package's file is named .deb")
+    finally:
+        app.stop()
+
+    control("POST", "/release", {"version": "1.0.1"})
+    app = App(binary, env=ACCESSIBLE)
+    try:
+        wait_for("the background check", 40, lambda: [r for r in requests(MANIFEST) if r["method"] == "GET"], 0.5)
+        time.sleep(1)
+        check(not dialogs(app), "the background check offers no Windows installer")
+        menu_check(app)
+        failed = wait_dialog(app, "the check-failed dialog", 20)
+        check(failed.text == "Couldn't check for updates: the platform `linux-x86_64-deb` was not found on the "
+              "response `platforms` object", "check-failed text %r" % failed.text)
+        check(not [r for r in requests("/download/*") if r["path"].endswith(".exe")], "no installer downloaded")
+    finally:
+        app.stop()
+
+
 def run_all(e2e, binary, entry, app_id):
     try:
         self_check_and_notification(e2e, binary, app_id)
         opened_the_desktop_way(binary, entry, app_id)
+        packaged_update(binary, os.environ["ZENVARO_TEST_PACKAGE"])
     except Failure as failure:
         print("FAIL:", failure, file=sys.stderr)
         for pid in running_programs(binary):

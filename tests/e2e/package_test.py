@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The Debian package on this machine, end to end:
 
-    package_test.py PACKAGE.deb SANDBOX DEVSERVICE
+    package_test.py PACKAGE.deb SANDBOX DEVSERVICE UPDATE-KEY
 
 installs the package with apt-get as a person would, runs the installed
 /usr/bin/zenvaro inside the sandbox (self-check, a download's notification,
 the desktop's own way of opening a zenvaro: link and a second one handed to
-the running window, the window's identity), then purges the package and
+the running window, the window's identity, an update of the package signed
+with UPDATE-KEY, the secret key of the package's test build), then purges the package and
 checks that every file it installed is gone. Whatever happens, the machine is
 left with the packages and files it had. Must run as root; the package is a
 test build (scripts/package --test), made for the development host.
@@ -62,7 +63,7 @@ def package_files():
     return [path for path in listed.splitlines() if path and not os.path.isdir(path)]
 
 
-def outside(deb, sandbox, devservice):
+def outside(deb, sandbox, devservice, update_key):
     if not os.path.exists(deb):
         print("no test package at %s: scripts/package --test makes it" % deb)
         return SKIPPED
@@ -92,8 +93,9 @@ def outside(deb, sandbox, devservice):
             return 1
         files = package_files()
         print("installed files:\n  " + "\n  ".join(files))
-        inside = subprocess.run([sandbox, "--devservice", devservice, "--", sys.executable, os.path.abspath(__file__),
-                                 "--inside"])
+        inside = subprocess.run([sandbox, "--devservice", devservice, "--minisign-key", update_key, "--",
+                                 sys.executable, os.path.abspath(__file__), "--inside"],
+                                env=dict(os.environ, ZENVARO_TEST_PACKAGE=os.path.abspath(deb)))
         if inside.returncode != 0:
             failures.append("the scenarios inside the sandbox failed (%d)" % inside.returncode)
         purging = subprocess.run(["apt-get", "purge", "-y", "-qq", PACKAGE], env=APT_ENV, capture_output=True,
@@ -122,7 +124,7 @@ def inside():
 if __name__ == "__main__":
     if sys.argv[1:] == ["--inside"]:
         sys.exit(inside())
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     sys.exit(outside(*sys.argv[1:]))
