@@ -52,6 +52,8 @@ def window_class(pid):
 
 
 def run_script(e2e, script, scenario, binary):
+    # Each scenario reads the service's log as its own.
+    control("POST", "/reset")
     ran = subprocess.run([sys.executable, os.path.join(e2e, script), scenario, binary])
     check(ran.returncode == 0, "%s %s against the installed program" % (script, scenario))
 
@@ -69,6 +71,7 @@ def opened_the_desktop_way(binary, entry, app_id):
     handler = subprocess.run(["gio", "mime", "x-scheme-handler/zenvaro"], capture_output=True, text=True).stdout
     check("Default application for" in handler and os.path.basename(entry) in handler,
           "the installed entry handles zenvaro: links: %s" % handler)
+    control("POST", "/reset")
     subprocess.run(["gio", "open", "zenvaro://sets"], check=True, timeout=30)
     wait_for("/sets in the window the desktop started", 60, lambda: page_requests("/sets"))
     programs = wait_for("the running program", 10, lambda: running_programs(binary))
@@ -102,6 +105,14 @@ def install_recording_package_installer():
     with open(os.path.join(applications, "record-package-installer.desktop"), "w", encoding="utf-8") as f:
         f.write("[Desktop Entry]\nType=Application\nName=Recording package installer\nExec=%s %%f\n"
                 "MimeType=application/vnd.debian.binary-package;\nNoDisplay=true\n" % script)
+    # The user's choice for Debian packages, as a desktop with a software
+    # centre has it.
+    mimeapps = os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list")
+    with open(mimeapps, encoding="utf-8") as f:
+        choices = f.read()
+    with open(mimeapps, "w", encoding="utf-8") as f:
+        f.write(choices.replace("[Default Applications]\n", "[Default Applications]\n"
+                                "application/vnd.debian.binary-package=record-package-installer.desktop\n"))
     return opened
 
 
@@ -109,6 +120,7 @@ def packaged_update(binary, package):
     """A copy from the package takes the release's Debian package, verified,
     to the desktop's package installer; a release with Windows installers
     alone offers it nothing."""
+    control("POST", "/reset")
     opened = install_recording_package_installer()
     with open(package, "rb") as f:
         package_bytes = f.read()
@@ -119,7 +131,10 @@ def packaged_update(binary, package):
         offer = wait_dialog(app, "the offer dialog", 60)
         check(offer.text == "Zenvaro 1.0.1 is available (you have 1.0.0)." + TAIL, "offer text %r" % offer.text)
         offer.press("Install now")
-        check(app.wait_exit(60) == 0, "the program exits 0 once the package installer runs")
+        failed = wait_for("the program's exit or a failure", 60, lambda: app.process.poll() is not None or [
+            d.text for d in dialogs(app) if d.kind == "Error"], 0.25)
+        check(failed is True, "the install failed: %s" % failed)
+        check(app.wait_exit(5) == 0, "the program exits 0 once the package installer runs")
         wait_for("the package at the package installer", 20, lambda: os.path.exists(opened))
         with open(opened, "rb") as f:
             check(f.read() == package_bytes, "the package installer got the published package")
@@ -128,6 +143,7 @@ def packaged_update(binary, package):
     finally:
         app.stop()
 
+    control("DELETE", "/log")
     control("POST", "/release", {"version": "1.0.1"})
     app = App(binary, env=ACCESSIBLE)
     try:
