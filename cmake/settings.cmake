@@ -9,17 +9,17 @@ set(ZENVARO_UPDATE_PUBKEY
     CACHE STRING "Base64 minisign public key that update signatures are checked against")
 
 # How this copy is packaged, which picks its entry in the release manifest:
-# "nsis" (executable installer), "msi" (Windows Installer package) or empty
-# when unknown.
-set(ZENVARO_PACKAGING_KIND "nsis" CACHE STRING "Installer kind this build is shipped as: nsis, msi or empty")
-set_property(CACHE ZENVARO_PACKAGING_KIND PROPERTY STRINGS nsis msi "")
+# "nsis" (executable installer), "msi" (Windows Installer package), "deb"
+# (Debian package, debian/rules sets it) or empty when unknown.
+set(ZENVARO_PACKAGING_KIND "nsis" CACHE STRING "Installer kind this build is shipped as: nsis, msi, deb or empty")
+set_property(CACHE ZENVARO_PACKAGING_KIND PROPERTY STRINGS nsis msi deb "")
 
 string(LENGTH "${ZENVARO_UPDATE_PUBKEY}" _zenvaro_pubkey_length)
 if(NOT _zenvaro_pubkey_length EQUAL 152)
   message(FATAL_ERROR "ZENVARO_UPDATE_PUBKEY must be 152 characters of base64, got ${_zenvaro_pubkey_length}")
 endif()
-if(NOT ZENVARO_PACKAGING_KIND MATCHES "^(nsis|msi|)$")
-  message(FATAL_ERROR "ZENVARO_PACKAGING_KIND must be nsis, msi or empty")
+if(NOT ZENVARO_PACKAGING_KIND MATCHES "^(nsis|msi|deb|)$")
+  message(FATAL_ERROR "ZENVARO_PACKAGING_KIND must be nsis, msi, deb or empty")
 endif()
 if(NOT ZENVARO_SERVICE_HOST MATCHES "^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$")
   message(FATAL_ERROR "ZENVARO_SERVICE_HOST must be a lower-case host name")

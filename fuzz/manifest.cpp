@@ -26,10 +26,16 @@ void check_selection(const updates::Manifest& manifest, std::string_view packagi
   require(url::parse(selected->entry.url).has_value(), "the selected installer has an absolute address");
   if (manifest.platforms) {
     require(manifest.platforms->contains(selected->platform_key), "the selected entry is one of the manifest's");
-    require(selected->platform_key == "windows-x86_64" ||
-                (!packaging_kind.empty() && selected->platform_key == "windows-x86_64-" + std::string(packaging_kind)),
-            "the selected entry is this build's platform");
+    if (packaging_kind == "deb") {
+      require(selected->platform_key.starts_with("linux-") && selected->platform_key.ends_with("-deb"),
+              "a Debian copy takes its package and never a Windows installer");
+    } else {
+      require(selected->platform_key == "windows-x86_64" ||
+                  (!packaging_kind.empty() && selected->platform_key == "windows-x86_64-" + std::string(packaging_kind)),
+              "the selected entry is this build's platform");
+    }
   } else {
+    require(packaging_kind != "deb", "a one-platform manifest's Windows installer is never a Debian copy's");
     require(selected->platform_key.empty(), "a one-platform manifest's installer has no key");
   }
 }
@@ -49,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(url::parse(entry.url).has_value(), "every platform's installer address is absolute");
     }
   }
-  for (const std::string_view kind : {"nsis", "msi", ""}) check_selection(*manifest, kind);
+  for (const std::string_view kind : {"nsis", "msi", "deb", ""}) check_selection(*manifest, kind);
   return 0;
 }

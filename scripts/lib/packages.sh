@@ -7,10 +7,14 @@ ZENVARO_BUILD_PACKAGES=(
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libidn2-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   libcpp-httplib-dev zlib1g-dev
+  librsvg2-bin desktop-file-utils appstream
 )
 
 # The fuzzing build (scripts/fuzz): clang and its libFuzzer and sanitizer runtimes.
 ZENVARO_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# What scripts/package needs besides the build's packages.
+ZENVARO_PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
 
 # What the sandbox needs to run the program and its end-to-end tests.
 ZENVARO_RUNTIME_PACKAGES=(
@@ -19,7 +23,7 @@ ZENVARO_RUNTIME_PACKAGES=(
   libglib2.0-bin glib-networking tinyproxy
   python3 python3-dbus python3-gi gir1.2-glib-2.0 at-spi2-core gir1.2-atspi-2.0
   x11-apps imagemagick xdotool
-  openbox wmctrl
+  openbox wmctrl weston
   chromium libnss3-tools
   python3-matplotlib
 )

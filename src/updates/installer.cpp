@@ -16,6 +16,20 @@ namespace zenvaro::updates {
 namespace {
 
 constexpr std::string_view compound_file_signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+// The ar archive's magic, then the name field of its first member.
+constexpr std::string_view debian_package_signature = "!<arch>\ndebian-binary   ";
+
+std::string_view file_name(InstallerKind kind) {
+  switch (kind) {
+    case InstallerKind::executable:
+      return "Zenvaro-setup.exe";
+    case InstallerKind::windows_installer:
+      return "Zenvaro.msi";
+    case InstallerKind::debian_package:
+      return "zenvaro.deb";
+  }
+  return "Zenvaro-setup.exe";
+}
 
 std::string os_text(int error) { return std::generic_category().message(error); }
 
@@ -49,7 +63,11 @@ int spawn(const std::vector<std::string>& command) {
 
 }  // namespace
 
-Outcome<InstallerKind> installer_kind(std::string_view bytes) {
+Outcome<InstallerKind> installer_kind(std::string_view bytes, std::string_view packaging_kind) {
+  if (packaging_kind == "deb") {
+    if (bytes.starts_with(debian_package_signature)) return InstallerKind::debian_package;
+    return Failure{"invalid installer format: the file is not a Debian package"};
+  }
   if (bytes.starts_with("MZ")) return InstallerKind::executable;
   if (bytes.starts_with(compound_file_signature)) return InstallerKind::windows_installer;
   return Failure{
@@ -64,8 +82,7 @@ Outcome<std::filesystem::path> write_installer(std::string_view bytes, Installer
   if (::mkdtemp(folder_template.data()) == nullptr) {
     return Failure{"cannot create a temporary folder in " + base.string() + ": " + os_text(errno)};
   }
-  const std::filesystem::path file = std::filesystem::path(folder_template) /
-                                     (kind == InstallerKind::executable ? "Zenvaro-setup.exe" : "Zenvaro.msi");
+  const std::filesystem::path file = std::filesystem::path(folder_template) / file_name(kind);
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
   if (fd < 0) return Failure{"cannot create " + file.string() + ": " + os_text(errno)};
   const bool written = write_all(fd, bytes);

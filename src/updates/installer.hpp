@@ -14,18 +14,21 @@
 
 namespace zenvaro::updates {
 
-enum class InstallerKind { executable, windows_installer };
+enum class InstallerKind { executable, windows_installer, debian_package };
 
 // "MZ" starts an executable installer, D0 CF 11 E0 A1 B1 1A E1 (the
-// compound-file signature) a Windows Installer package.
-[[nodiscard]] Outcome<InstallerKind> installer_kind(std::string_view bytes);
+// compound-file signature) a Windows Installer package. A copy of the
+// packaging kind "deb" takes a Debian package (an ar archive whose first
+// member is debian-binary) and nothing else; the other kinds never take one.
+[[nodiscard]] Outcome<InstallerKind> installer_kind(std::string_view bytes, std::string_view packaging_kind);
 
 // Writes the installer into a new folder of its own (mode 0700) under the
-// system's temporary folder, named with ".exe" or ".msi" by its kind.
+// system's temporary folder, named with ".exe", ".msi" or ".deb" by its kind.
 [[nodiscard]] Outcome<std::filesystem::path> write_installer(std::string_view bytes, InstallerKind kind);
 
-// The program and its arguments. `system_root` is the SYSTEMROOT environment
-// variable, when set.
+// The program and its arguments for a Windows installer kind (a Debian
+// package goes to the desktop's package installer, see package_installer.hpp).
+// `system_root` is the SYSTEMROOT environment variable, when set.
 [[nodiscard]] std::vector<std::string> installer_command(InstallerKind kind, const std::filesystem::path& file,
                                                          InstallMode mode, const std::optional<std::string>& system_root);
 

@@ -16,14 +16,41 @@ namespace {
 using testing::read_file;
 using testing::TempDir;
 
-TEST(Installer, RecognisedByItsFirstBytes) {
-  EXPECT_EQ(installer_kind("MZ\x90").value(), InstallerKind::executable);
-  EXPECT_EQ(installer_kind(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12)).value(),
-            InstallerKind::windows_installer);
+TEST(Installer, RecognisedByItsFirstBytesAndThePackagingKind) {
+  const std::string exe = "MZ\x90";
+  const std::string msi("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12);
+  const std::string deb = "!<arch>\ndebian-binary   1734000000  0     0     100644  4         `\n2.0\n";
+  struct Case {
+    std::string kind;
+    std::string bytes;
+    std::optional<InstallerKind> expected;
+  };
+  const std::vector<Case> cases = {
+      {"nsis", exe, InstallerKind::executable},
+      {"nsis", msi, InstallerKind::windows_installer},
+      {"msi", exe, InstallerKind::executable},
+      {"", msi, InstallerKind::windows_installer},
+      {"deb", deb, InstallerKind::debian_package},
+      // A Debian copy never takes a Windows installer, nor the others a package.
+      {"deb", exe, std::nullopt},
+      {"deb", msi, std::nullopt},
+      {"deb", "!<arch>\nlibz.a/         ", std::nullopt},
+      {"nsis", deb, std::nullopt},
+      {"", deb, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto kind = installer_kind(c.bytes, c.kind);
+    if (c.expected) {
+      EXPECT_EQ(kind.value(), *c.expected) << c.kind << ": " << c.bytes;
+    } else {
+      ASSERT_FALSE(kind.has_value()) << c.kind << ": " << c.bytes;
+      EXPECT_TRUE(kind.error().description.starts_with("invalid installer format")) << kind.error().description;
+    }
+  }
   const std::vector<std::string> refused = {"", "M", "ZM", "mz", "\x7f" "ELF", "#!/bin/sh\n",
                                            std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7)};
   for (const std::string& bytes : refused) {
-    const auto kind = installer_kind(bytes);
+    const auto kind = installer_kind(bytes, "nsis");
     ASSERT_FALSE(kind.has_value()) << bytes;
     EXPECT_TRUE(kind.error().description.starts_with("invalid installer format")) << kind.error().description;
   }
@@ -32,7 +59,9 @@ TEST(Installer, RecognisedByItsFirstBytes) {
 TEST(Installer, WrittenIntoANewPrivateFolder) {
   const auto first = write_installer("MZ one", InstallerKind::executable);
   const auto second = write_installer(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), InstallerKind::windows_installer);
-  ASSERT_TRUE(first.has_value() && second.has_value());
+  const auto package = write_installer("!<arch>\n", InstallerKind::debian_package);
+  ASSERT_TRUE(first.has_value() && second.has_value() && package.has_value());
+  EXPECT_EQ(package->extension(), ".deb");
   EXPECT_NE(first->parent_path(), second->parent_path());
   EXPECT_EQ(first->extension(), ".exe");
   EXPECT_EQ(second->extension(), ".msi");
@@ -41,7 +70,9 @@ TEST(Installer, WrittenIntoANewPrivateFolder) {
   ASSERT_EQ(::stat(first->parent_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700u);
   EXPECT_EQ(info.st_uid, ::getuid());
-  for (const auto& file : {first.value(), second.value()}) std::filesystem::remove_all(file.parent_path());
+  for (const auto& file : {first.value(), second.value(), package.value()}) {
+    std::filesystem::remove_all(file.parent_path());
+  }
 }
 
 TEST(Installer, CommandLinesOfBothKinds) {

@@ -10,6 +10,14 @@ namespace zenvaro::updates {
 namespace {
 
 constexpr std::string_view platform_prefix = "windows-x86_64";
+// The Debian package of this machine's architecture.
+#if defined(__x86_64__)
+constexpr std::string_view debian_package_key = "linux-x86_64-deb";
+#elif defined(__aarch64__)
+constexpr std::string_view debian_package_key = "linux-aarch64-deb";
+#else
+#error "no release of the Debian package for this architecture"
+#endif
 
 bool is_absolute_url(const std::string& text) { return url::parse(text).has_value(); }
 
@@ -67,10 +75,15 @@ Outcome<Manifest> read_manifest(std::string_view body) {
 }
 
 Outcome<SelectedInstaller> select_installer(const Manifest& manifest, std::string_view packaging_kind) {
+  const bool debian = packaging_kind == "deb";
   if (manifest.platforms) {
     std::vector<std::string> keys;
-    if (!packaging_kind.empty()) keys.push_back(std::string(platform_prefix) + "-" + std::string(packaging_kind));
-    keys.emplace_back(platform_prefix);
+    if (debian) {
+      keys.emplace_back(debian_package_key);
+    } else {
+      if (!packaging_kind.empty()) keys.push_back(std::string(platform_prefix) + "-" + std::string(packaging_kind));
+      keys.emplace_back(platform_prefix);
+    }
     for (const std::string& key : keys) {
       if (const auto found = manifest.platforms->find(key); found != manifest.platforms->end()) {
         return SelectedInstaller{key, found->second};
@@ -80,6 +93,8 @@ Outcome<SelectedInstaller> select_installer(const Manifest& manifest, std::strin
     for (const std::string& key : keys) tried += (tried.empty() ? "`" : ", `") + key + "`";
     return Failure{"the platform " + tried + " was not found on the response `platforms` object"};
   }
+  // A manifest without "platforms" serves the Windows installer alone.
+  if (debian) return Failure{"the platform `" + std::string(debian_package_key) + "` was not found on the response"};
   if (!manifest.url) return Failure{"the `url` field was not set on the updater response"};
   if (!manifest.signature) return Failure{"the `signature` field was not set on the updater response"};
   return SelectedInstaller{"", InstallerEntry{*manifest.url, *manifest.signature}};

@@ -41,7 +41,9 @@ struct Manifest {
 // The installer for this build: with "platforms", the entry under
 // "windows-x86_64-<packaging kind>" (when the kind is known), else under
 // "windows-x86_64"; without it, the top-level url and signature. The key is
-// empty for the top-level pair.
+// empty for the top-level pair. The kind "deb" (a copy installed from the
+// Debian package) takes the entry "linux-<architecture>-deb" and nothing
+// else: never a Windows installer.
 struct SelectedInstaller {
   std::string platform_key;
   InstallerEntry entry;

@@ -12,6 +12,7 @@
 #include "support/async/run_blocking.hpp"
 #include "support/async/runtime.hpp"
 #include "updates/installer.hpp"
+#include "updates/package_installer.hpp"
 #include "updates/update_dialogs.hpp"
 
 namespace zenvaro::updates {
@@ -74,7 +75,7 @@ net::awaitable<std::optional<Failure>> try_install(AppState& state, std::shared_
   const Outcome<HttpsAnswer> answer = co_await fetch(services, std::move(request));
   if (auto failure = updater->verify_download(update, answer)) co_return failure;
 
-  const auto kind = installer_kind(answer->body);
+  const auto kind = installer_kind(answer->body, updater->settings().packaging_kind);
   if (!kind) co_return kind.error();
   auto write = [body = &answer->body, kind = kind.value()] { return write_installer(*body, kind); };
   auto writing = async::run_blocking(services->blocking, std::move(write));
@@ -84,13 +85,20 @@ net::awaitable<std::optional<Failure>> try_install(AppState& state, std::shared_
   auto clean_up = [&state] { state.shell.prepare_exit(); };
   auto cleaning = on_main_thread(state.shell, std::move(clean_up));
   co_await std::move(cleaning);
-  const char* system_root = std::getenv("SYSTEMROOT");
-  std::vector<std::string> command =
-      installer_command(kind.value(), file.value(), updater->settings().install_mode,
-                        system_root != nullptr ? std::optional<std::string>(system_root) : std::nullopt);
-  auto launch = [launch = services->launch, command = std::move(command)] { return launch(command); };
-  auto launching = async::run_blocking(services->blocking, std::move(launch));
-  std::optional<Failure> failure = co_await std::move(launching);
+  std::optional<Failure> failure;
+  if (kind.value() == InstallerKind::debian_package) {
+    auto open = [open = services->open_package, package = file.value()] { return open(package); };
+    auto opening = async::run_blocking(services->blocking, std::move(open));
+    failure = co_await std::move(opening);
+  } else {
+    const char* system_root = std::getenv("SYSTEMROOT");
+    std::vector<std::string> command =
+        installer_command(kind.value(), file.value(), updater->settings().install_mode,
+                          system_root != nullptr ? std::optional<std::string>(system_root) : std::nullopt);
+    auto launch = [launch = services->launch, command = std::move(command)] { return launch(command); };
+    auto launching = async::run_blocking(services->blocking, std::move(launch));
+    failure = co_await std::move(launching);
+  }
   if (failure) co_return failure;
   services->exit_process();
   co_return std::nullopt;
@@ -121,6 +129,7 @@ UpdateServices program_services(boost::asio::any_io_executor tasks, boost::asio:
   }
   services.settings = build_settings;
   services.launch = launch_installer;
+  services.open_package = open_with_package_installer;
   services.exit_process = [] {
     std::fflush(nullptr);
     std::_Exit(0);

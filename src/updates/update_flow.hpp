@@ -4,6 +4,7 @@
 // that only one runs at a time, and the installation the offer starts.
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ struct UpdateServices {
   std::function<boost::asio::awaitable<Outcome<HttpsAnswer>>(HttpsRequest)> fetch;
   // Blocking; runs on `blocking`. Nothing when the installer started.
   std::function<std::optional<Failure>(const std::vector<std::string>&)> launch;
+  // Blocking; runs on `blocking`. Hands a Debian package to the desktop's
+  // package installer; nothing when that started.
+  std::function<std::optional<Failure>(const std::filesystem::path&)> open_package;
   // Ends the process with status 0 once the installer runs.
   std::function<void()> exit_process;
   // Set while an install runs: accepting a second open offer then starts

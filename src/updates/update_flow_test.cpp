@@ -40,6 +40,10 @@ struct UpdateFixture {
       launched.push_back(command);
       return launch_failure;
     };
+    services.open_package = [this](const std::filesystem::path& file) {
+      opened_packages.push_back({file, testing::read_file(file)});
+      return launch_failure;
+    };
     services.exit_process = [this] { ++exits; };
     checker.emplace(f.state, std::make_shared<const UpdateServices>(std::move(services)));
     settings.endpoints = {"https://zenvaro.test/download/windows/latest.json"};
@@ -52,9 +56,22 @@ struct UpdateFixture {
   UpdateFixture& operator=(const UpdateFixture&) = delete;
   ~UpdateFixture() {
     for (const auto& command : launched) std::filesystem::remove_all(std::filesystem::path(command[0]).parent_path());
+    for (const auto& [file, bytes] : opened_packages) std::filesystem::remove_all(file.parent_path());
   }
 
   void check(bool interactive) { checker->start_check(interactive); }
+
+  // A release of the Debian package beside a Windows installer, for a copy of
+  // the packaging kind "deb".
+  void publish_package(const std::string& package, const std::string& windows_installer) {
+    settings.packaging_kind = "deb";
+    manifest_answer = HttpsAnswer{
+        200, R"({"version":"1.0.1","platforms":{"windows-x86_64":{"url":"https://zenvaro.test/d/setup.exe","signature":")" +
+                 key.sign(windows_installer, "version:1.0.1") +
+                 R"("},"linux-x86_64-deb":{"url":"https://zenvaro.test/d/zenvaro.deb","signature":")" +
+                 key.sign(package, "version:1.0.1") + "\"}}}"};
+    download_answer = HttpsAnswer{200, package};
+  }
 
   void publish(const std::string& version, const std::string& notes_json, const std::string& signed_comment) {
     manifest_answer = HttpsAnswer{200, R"({"version":")" + version + R"(","notes":)" + notes_json +
@@ -79,6 +96,7 @@ struct UpdateFixture {
   std::optional<Failure> launch_failure;
   std::vector<HttpsRequest> requests;
   std::vector<std::vector<std::string>> launched;
+  std::vector<std::pair<std::filesystem::path, std::string>> opened_packages;
   int exits = 0;
 };
 
@@ -188,6 +206,69 @@ TEST(UpdateFlow, TwoOpenOffersStartOneInstallUnlessTheFirstFailed) {
       EXPECT_EQ(u.exits, 1);
     }
   }
+}
+
+const std::string debian_package = "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n";
+
+TEST(UpdateFlow, ADebianCopyHandsTheVerifiedPackageToThePackageInstaller) {
+  UpdateFixture u;
+  u.publish_package(debian_package, installer_bytes);
+  u.check(true);
+  u.f.settle();
+  ASSERT_EQ(u.f.shell.messages.size(), 1u);
+  EXPECT_EQ(u.f.shell.messages[0].box.text,
+            "Zenvaro 1.0.1 is available (you have 1.0.0).\n\nInstall it now? Zenvaro closes while the installer runs.");
+  u.f.shell.messages[0].answer(true);
+  u.f.settle();
+  ASSERT_EQ(u.requests.size(), 2u);
+  EXPECT_EQ(u.requests[1].url, "https://zenvaro.test/d/zenvaro.deb");
+  ASSERT_EQ(u.opened_packages.size(), 1u);
+  EXPECT_EQ(u.opened_packages[0].first.extension(), ".deb");
+  EXPECT_EQ(u.opened_packages[0].second, debian_package);
+  EXPECT_TRUE(u.launched.empty());
+  EXPECT_EQ(u.f.shell.exit_preparations, 1);
+  EXPECT_EQ(u.exits, 1);
+}
+
+TEST(UpdateFlow, ADebianCopyNeverStartsAWindowsInstaller) {
+  struct Case {
+    std::string name;
+    std::function<void(UpdateFixture&)> publish;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      // Signed and announced as the package, but a Windows installer.
+      {"installer as package", [](UpdateFixture& u) { u.publish_package(installer_bytes, installer_bytes); },
+       "The update couldn't be installed: invalid installer format: the file is not a Debian package"},
+      {"no handler",
+       [](UpdateFixture& u) {
+         u.publish_package(debian_package, installer_bytes);
+         u.launch_failure = Failure{"no application is associated with the installer"};
+       },
+       "The update couldn't be installed: no application is associated with the installer"},
+  };
+  for (const auto& c : cases) {
+    UpdateFixture u;
+    c.publish(u);
+    u.check(false);
+    u.f.settle();
+    ASSERT_EQ(u.f.shell.messages.size(), 1u) << c.name;
+    u.f.shell.messages[0].answer(true);
+    u.f.settle();
+    ASSERT_EQ(u.f.shell.messages.size(), 2u) << c.name;
+    EXPECT_EQ(u.f.shell.messages[1].box.text, c.failure);
+    EXPECT_TRUE(u.launched.empty()) << c.name;
+    EXPECT_EQ(u.exits, 0) << c.name;
+  }
+  // A release without the package offers nothing to a Debian copy.
+  UpdateFixture u;
+  u.publish("1.0.1", "null", "version:1.0.1");
+  u.settings.packaging_kind = "deb";
+  u.check(true);
+  u.f.settle();
+  ASSERT_EQ(u.f.shell.messages.size(), 1u);
+  EXPECT_EQ(u.f.shell.messages[0].box.text,
+            "Couldn't check for updates: the platform `linux-x86_64-deb` was not found on the response");
 }
 
 TEST(UpdateFlow, DecliningDropsTheOffer) {

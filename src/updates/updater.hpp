@@ -25,7 +25,8 @@ struct UpdaterSettings {
   bool require_signed_version = true;
   InstallMode install_mode = InstallMode::passive;
   std::string current_version;
-  // "nsis" or "msi"; empty when unknown, then only the generic platform key counts.
+  // "nsis", "msi" or "deb"; empty when unknown, then only the generic
+  // Windows platform key counts.
   std::string packaging_kind;
   std::string user_agent;
 };

@@ -116,6 +116,31 @@ TEST(UpdateCheck, OfferCarriesTheManifestAndTheChosenPlatform) {
   EXPECT_FALSE(check(200, R"({"version":"1.0.1","platforms":{},"url":"https://h/x","signature":"s"})").has_value());
 }
 
+TEST(UpdateCheck, ADebianCopyTakesItsPackageAndNeverAWindowsInstaller) {
+  const std::string windows = R"("windows-x86_64":{"url":"https://h/generic.exe","signature":"Zw=="},
+                                 "windows-x86_64-nsis":{"url":"https://h/z.exe","signature":"bg=="})";
+  const CheckResult offered = check(
+      200, R"({"version":"1.0.1","platforms":{)" + windows +
+               R"(,"linux-x86_64-deb":{"url":"https://h/zenvaro_1.0.1_amd64.deb","signature":"ZA=="}}})",
+      "deb");
+  ASSERT_TRUE(offered.has_value() && offered.value()) << failure_of(offered);
+  EXPECT_EQ(offered.value()->platform_key, "linux-x86_64-deb");
+  EXPECT_EQ(offered.value()->url, "https://h/zenvaro_1.0.1_amd64.deb");
+  const std::vector<std::string> without_package = {
+      R"({"version":"1.0.1","platforms":{)" + windows + "}}",
+      R"({"version":"1.0.1","url":"https://h/setup.exe","signature":"Zw=="})",
+  };
+  for (const std::string& manifest : without_package) {
+    const CheckResult result = check(200, manifest, "deb");
+    ASSERT_FALSE(result.has_value()) << manifest;
+    EXPECT_TRUE(failure_of(result).starts_with("the platform `linux-x86_64-deb` was not found")) << failure_of(result);
+  }
+  // Nothing newer is nothing newer, whatever the platforms.
+  const CheckResult same = check(200, R"({"version":"1.0.0","platforms":{)" + windows + "}}", "deb");
+  ASSERT_TRUE(same.has_value());
+  EXPECT_FALSE(same.value().has_value());
+}
+
 TEST(UpdateCheck, SettingsThatCannotBeUsedFailTheBuild) {
   const std::vector<std::vector<std::string>> endpoints = {
       {}, {"http://zenvaro.test/latest.json"}, {"zenvaro.test/latest.json"},

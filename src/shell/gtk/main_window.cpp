@@ -41,7 +41,7 @@ MainWindow::MainWindow(GtkApplication* application, glib::GObjectPtr<WebKitWebVi
   set_ground(web_view_, options.background_rgb);
   build_layout(options, accelerators.get());
   place(options, placement);
-  tracker_ = std::make_unique<PlacementTracker>(GTK_WINDOW(window_));
+  tracker_ = std::make_unique<PlacementTracker>(GTK_WINDOW(window_), placement);
 
   glib::connect_signal(window_, "delete-event", &delete_event_cb, this);
   glib::connect_signal(window_, "destroy", &destroy_cb, this);

@@ -1,7 +1,10 @@
 #include "shell/gtk/window_placement.hpp"
 
+#include <gdk/gdkwayland.h>
+
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "shell/gio/glib_helpers.hpp"
 
@@ -10,6 +13,10 @@ namespace {
 
 constexpr auto unusual_states =
     static_cast<GdkWindowState>(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED);
+
+// A Wayland window can neither read nor set its position: what GTK reports
+// there is always 0, 0.
+bool has_positions(GtkWindow* window) { return !GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window))); }
 
 bool on_a_monitor(GdkDisplay* display, int x, int y) {
   const int monitors = gdk_display_get_n_monitors(display);
@@ -29,7 +36,8 @@ std::uint32_t physical_size(int logical, int scale) {
 
 }  // namespace
 
-PlacementTracker::PlacementTracker(GtkWindow* window) : window_(window) {
+PlacementTracker::PlacementTracker(GtkWindow* window, std::optional<WindowStateRecord> stored)
+    : window_(window), stored_(std::move(stored)) {
   // Until the window is shown in its normal state (a window that starts
   // maximized may never be), its normal placement is the one it was given.
   gtk_window_get_default_size(window, &normal_width_, &normal_height_);
@@ -80,7 +88,7 @@ WindowStateRecord PlacementTracker::record() const {
   record.visible = gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
   record.decorated = gtk_window_get_decorated(window_) != FALSE;
   record.fullscreen = fullscreen();
-  return record;
+  return has_positions(window_) ? record : keep_stored_position(record, stored_);
 }
 
 void apply_placement(GtkWindow* window, const WindowStateRecord& record) {
@@ -92,7 +100,7 @@ void apply_placement(GtkWindow* window, const WindowStateRecord& record) {
   // A maximized window goes back to where it was before it was maximized.
   const int x = (record.maximized ? record.prev_x : record.x) / scale;
   const int y = (record.maximized ? record.prev_y : record.y) / scale;
-  if (on_a_monitor(gtk_widget_get_display(GTK_WIDGET(window)), x, y)) {
+  if (has_positions(window) && on_a_monitor(gtk_widget_get_display(GTK_WIDGET(window)), x, y)) {
     gtk_window_set_position(window, GTK_WIN_POS_NONE);
     gtk_window_move(window, x, y);
   }

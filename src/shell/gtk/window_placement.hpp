@@ -4,6 +4,7 @@
 // the window lives, applied when it is created, and the file itself.
 
 #include <filesystem>
+#include <optional>
 
 #include <gtk/gtk.h>
 
@@ -17,8 +18,9 @@ namespace zenvaro::shell::gtk {
 class PlacementTracker {
  public:
   // `window` must outlive the tracker; created once the window has its
-  // default size and position, before it is shown.
-  explicit PlacementTracker(GtkWindow* window);
+  // default size and position, before it is shown. `stored` is the record
+  // the window was placed from, if any.
+  PlacementTracker(GtkWindow* window, std::optional<WindowStateRecord> stored);
   PlacementTracker(const PlacementTracker&) = delete;
   PlacementTracker& operator=(const PlacementTracker&) = delete;
   ~PlacementTracker();
@@ -41,6 +43,7 @@ class PlacementTracker {
   static gboolean window_state_event_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
 
   GtkWindow* window_;
+  std::optional<WindowStateRecord> stored_;
   GdkWindowState state_ = GdkWindowState{};
   bool emulated_fullscreen_ = false;
   int normal_width_ = 0;
@@ -50,8 +53,9 @@ class PlacementTracker {
 };
 
 // Gives an unshown window the remembered size, position (when it lies on a
-// connected monitor; otherwise the window stays centred) and maximized
-// state. Visibility, frame and full screen are never applied.
+// connected monitor, and the display lets windows be placed; otherwise the
+// window stays centred) and maximized state. Visibility, frame and full
+// screen are never applied.
 void apply_placement(GtkWindow* window, const WindowStateRecord& record);
 
 // The records of the file; none when it is missing or broken.

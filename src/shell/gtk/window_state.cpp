@@ -62,6 +62,18 @@ std::optional<WindowStateRecord> read_record(const json& value) {
 
 }  // namespace
 
+WindowStateRecord keep_stored_position(WindowStateRecord measured, const std::optional<WindowStateRecord>& stored) {
+  // Without a stored position, one that lies on no monitor: a later start
+  // then centres the window as it does a window never placed.
+  constexpr std::int32_t nowhere = std::numeric_limits<std::int32_t>::min();
+  const WindowStateRecord position = stored.value_or(WindowStateRecord{0, 0, nowhere, nowhere, nowhere, nowhere});
+  measured.x = position.x;
+  measured.y = position.y;
+  measured.prev_x = position.prev_x;
+  measured.prev_y = position.prev_y;
+  return measured;
+}
+
 WindowStates parse_window_states(std::string_view text) {
   WindowStates states;
   const json document = json::parse(text, nullptr, false);

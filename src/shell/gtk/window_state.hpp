@@ -29,6 +29,14 @@ struct WindowStateRecord {
 
 using WindowStates = std::map<std::string, WindowStateRecord, std::less<>>;
 
+// The record to keep of a window on a display that neither reports nor sets
+// window positions (Wayland): its size and states as measured, and the
+// position of `stored`, the last one a display with positions saw. A later
+// start on such a display then still goes back to that position; without a
+// stored record, it centres the window.
+[[nodiscard]] WindowStateRecord keep_stored_position(WindowStateRecord measured,
+                                                     const std::optional<WindowStateRecord>& stored);
+
 // The records of a file's text. A text that is not a JSON object yields no
 // records at all; a label whose record lacks a member or has one of the
 // wrong type or out of range is left out.

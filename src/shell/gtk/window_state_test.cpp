@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ const WindowStateRecord sample_record{2560, 1700, -12, 40, 100, 80, true, true, 
 
 TEST(WindowStateFile, WritesMembersInOrderWithTwoSpaceIndent) {
   EXPECT_EQ(window_states_json({{"main", sample_record}}), sample_file);
+}
+
+TEST(WindowStateFile, ADisplayWithoutPositionsKeepsTheStoredOne) {
+  // Measured on Wayland: a new size and state, and a position that means nothing.
+  const WindowStateRecord measured{1600, 900, 0, 0, 0, 0, false, true, true, false};
+  EXPECT_EQ(keep_stored_position(measured, sample_record),
+            (WindowStateRecord{1600, 900, -12, 40, 100, 80, false, true, true, false}));
+  const WindowStateRecord first = keep_stored_position(measured, std::nullopt);
+  constexpr std::int32_t nowhere = std::numeric_limits<std::int32_t>::min();
+  EXPECT_EQ(first, (WindowStateRecord{1600, 900, nowhere, nowhere, nowhere, nowhere, false, true, true, false}));
+  EXPECT_EQ(parse_window_states(window_states_json({{"main", first}})), (WindowStates{{"main", first}}));
+  const WindowStateRecord maximized{1600, 900, 0, 0, 0, 0, true, true, true, false};
+  EXPECT_EQ(keep_stored_position(maximized, sample_record),
+            (WindowStateRecord{1600, 900, -12, 40, 100, 80, true, true, true, false}));
 }
 
 TEST(WindowStateFile, ReadsWhatItWrites) {

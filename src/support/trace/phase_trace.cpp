@@ -26,7 +26,9 @@ void write_line(int fd, double seconds, std::string_view name) {
   std::string line(stamp, static_cast<std::size_t>(length));
   line.append(name);
   line.push_back('\n');
-  static_cast<void>(::write(fd, line.data(), line.size()));
+  // A line that cannot be written is dropped: tracing never stops the program.
+  const ssize_t written = ::write(fd, line.data(), line.size());
+  static_cast<void>(written);
 }
 
 // The kernel's start time of this process (field 22 of /proc/self/stat, in
