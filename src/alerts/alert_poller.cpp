@@ -10,6 +10,7 @@
 #include "state/main_thread.hpp"
 #include "support/async/first_of.hpp"
 #include "support/async/runtime.hpp"
+#include "support/exception_text.hpp"
 #include "window/main_window_ops.hpp"
 
 namespace zenvaro::alerts {
@@ -80,16 +81,6 @@ net::awaitable<bool> poll_once(shell::Shell& shell, session::ServiceClient& clie
   co_return false;
 }
 
-std::string description_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 }  // namespace
 
 bool is_plain_alert_id(const std::string& id) {
@@ -131,7 +122,7 @@ boost::asio::awaitable<void> AlertPoller::poll_while_signed_in(PollerWait& wait)
     } catch (...) {
       error = std::current_exception();
     }
-    if (error) std::fprintf(stderr, "Zenvaro: a price-alert poll failed: %s\n", description_of(error).c_str());
+    if (error) std::fprintf(stderr, "Zenvaro: a price-alert poll failed: %s\n", exception_text(error).c_str());
     if (ended) break;
     auto pause = wait(poll_interval);
     co_await std::move(pause);

@@ -11,6 +11,7 @@
 #include "state/main_thread.hpp"
 #include "support/async/run_blocking.hpp"
 #include "support/async/runtime.hpp"
+#include "support/exception_text.hpp"
 #include "updates/installer.hpp"
 #include "updates/package_installer.hpp"
 #include "updates/update_dialogs.hpp"
@@ -31,16 +32,6 @@ class RunningCheck {
  private:
   std::atomic<bool>& flag_;
 };
-
-std::string description_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // Opens the dialog on the main thread and returns once it is open.
 net::awaitable<void> show_dialog(AppState& state, shell::MessageBox box, shell::MessageAnswer answer) {
@@ -149,7 +140,7 @@ net::awaitable<void> check_for_updates(AppState& state, std::atomic<bool>& runni
     } catch (...) {
       error = std::current_exception();
     }
-    if (error) result = CheckResult(Failure{description_of(error)});
+    if (error) result = CheckResult(Failure{exception_text(error)});
   }
 
   const std::string current = services->settings().current_version;
@@ -181,7 +172,7 @@ net::awaitable<void> install_update(AppState& state, std::shared_ptr<const Updat
   } catch (...) {
     error = std::current_exception();
   }
-  if (error) failure = Failure{description_of(error)};
+  if (error) failure = Failure{exception_text(error)};
   if (!failure) co_return;
   // Only a failed install may be tried again; a started one ends the process.
   services->installing->store(false);
