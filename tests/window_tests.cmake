@@ -24,7 +24,8 @@ endif()
 # Update checks and installs against releases the development service signs
 # with the build's own update key (scripts/test makes the pair).
 if(TARGET zenvaro AND TARGET zenvaro-devservice AND ZENVARO_DEV_UPDATE_SECRET_KEY)
-  foreach(scenario offer tampered other_version cannot_start menu slow_manifest inflating two_offers_quit)
+  foreach(scenario offer tampered other_version cannot_start menu slow_manifest inflating two_offers_quit
+          sign_out_download)
     zenvaro_add_e2e_test(update_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice>
       --minisign-key ${ZENVARO_DEV_UPDATE_SECRET_KEY} --

@@ -19,6 +19,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 from window_harness import Failure, check, config_dir, control, requests, run_scenarios, wait_for  # noqa: E402
+from window_test import alerts_item_checked, keyring_entry, revoked_at_service, start_signed_in  # noqa: E402
 
 MANIFEST = "/download/windows/latest.json"
 TAIL = "\n\nInstall it now? Zenvaro closes while the installer runs."
@@ -347,6 +348,42 @@ def two_offers_one_install_and_quit(start):
     check(not os.path.exists(record), "the installer never ran")
 
 
+def sign_out_during_download(start):
+    """Signed in, with an installer trickling in: the sign-out still reaches
+    the service at once, and the next start is signed out."""
+    record = record_path()
+    control("POST", "/release", {"version": "1.0.1", "installer_base64": recording_installer(record)})
+    control("POST", "/faults", {"path": INSTALLER, "status": 200, "body": "MZ" + "=" * 4000,
+                                "content_type": "application/octet-stream", "trickle_bytes_per_s": 2})
+    app, stored = start_signed_in(start)
+    app.window()
+    wait_dialog(app, "the background check's offer", 60).press("Install now")
+    wait_for("the download", 10, installer_downloads, 0.25)
+    wait_for("the alert item checked", 20, lambda: alerts_item_checked(app), 0.5)
+
+    # The poller's first poll, 20 s after the start, rotates the token.
+    refresh_token = wait_for("the first poll's rotated token in the keyring", 30,
+                             lambda: keyring_entry() if keyring_entry() not in (None, stored) else None, 0.25)
+    # Account menu, then its checked "Price-alert notifications" item.
+    started = time.monotonic()
+    app.key("alt+a")
+    time.sleep(0.5)
+    app.key("n")
+    revoked_at_service(refresh_token)
+    waited = time.monotonic() - started
+    print("revoked and erased %.2f s after the sign-out, the download still trickling" % waited)
+    check(waited <= 5, "the sign-out reaches the service within 5 s of the click, took %.2f s" % waited)
+    app.key("ctrl+q")
+    check(app.wait_exit(10) == 0, "Quit during the download exits 0")
+
+    control("DELETE", "/faults")
+    again = start(env=ACCESSIBLE)
+    again.window()
+    check(wait_for("the alert item", 20, lambda: alerts_item_checked(again) is not None, 0.5) is not None and
+          alerts_item_checked(again) is False, "the next start is signed out")
+    check(not os.path.exists(record), "the installer never ran")
+
+
 if __name__ == "__main__":
     run_scenarios({
         "offer": offer_is_accepted,
@@ -357,4 +394,5 @@ if __name__ == "__main__":
         "slow_manifest": slow_manifest_fails_in_time,
         "inflating": inflating_bodies_are_refused,
         "two_offers_quit": two_offers_one_install_and_quit,
+        "sign_out_download": sign_out_during_download,
     })
