@@ -10,7 +10,6 @@
 #include <utility>
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/post.hpp>
 
 #include "shell/shell.hpp"
 
@@ -47,10 +46,5 @@ struct AppState {
   const RunMode mode;
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
 };
-
-// Runs `work` as a task on the asynchronous runtime.
-inline void spawn_task(AppState& state, std::function<void()> work) {
-  boost::asio::post(state.tasks, std::move(work));
-}
 
 }  // namespace zenvaro

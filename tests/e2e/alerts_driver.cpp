@@ -37,7 +37,7 @@
 #include "state/app_state.hpp"
 #include "support/async/one_shot.hpp"
 #include "support/async/runtime.hpp"
-#include "window/main_window_ops.hpp"
+#include "window/testing/window_fixture.hpp"
 
 namespace {
 
@@ -86,15 +86,6 @@ net::awaitable<void> held_wait(Driver* driver, session::Session* session, std::c
            {"signed_in", session->signed_in()}});
   });
   co_await std::move(passed);
-}
-
-bool alerts_checked(const shell::testing::RecordingShell& shell) {
-  for (const auto& menu : shell.window_options.menu) {
-    for (const auto& item : menu.items) {
-      if (item.id == window::alerts_toggle_id) return item.checked;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -149,7 +140,7 @@ int main(int argc, char** argv) {
     if (driver.ended) {
       print({{"ended", true},
              {"notifications", driver.new_notifications()},
-             {"checked", alerts_checked(driver.shell)},
+             {"checked", zenvaro::testing::alert_item_checked(driver.shell)},
              {"signed_in", session.signed_in()},
              {"refresh_token", driver.refresh_token()}});
       break;

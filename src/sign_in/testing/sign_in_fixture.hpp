@@ -28,6 +28,7 @@
 #include "support/url/url.hpp"
 #include "window/main_window_ops.hpp"
 #include "window/site_scripts.hpp"
+#include "window/testing/window_fixture.hpp"
 
 namespace zenvaro::sign_in::testing {
 
@@ -86,23 +87,11 @@ struct SessionOverFakeService : ::testing::Test {
   // Nothing may run on the workers while the parts go away.
   ~SessionOverFakeService() override { runtime.join(); }
 
-  // A window showing `address` whose menu holds the price-alert item.
   void open_window(const std::string& address) {
-    shell::WindowOptions options;
-    options.first_page = address;
-    options.menu = {{"&Account",
-                     {shell::MenuItem{shell::MenuItem::Kind::check, "alerts", window::alerts_toggle_id, {}, false}}}};
-    static_cast<void>(shell.create_window(options, {}));
+    static_cast<void>(shell.create_window(zenvaro::testing::window_with_alert_item(address, false), {}));
   }
 
-  bool alerts_checked() const {
-    for (const auto& menu : shell.window_options.menu) {
-      for (const auto& item : menu.items) {
-        if (item.id == window::alerts_toggle_id) return item.checked;
-      }
-    }
-    return false;
-  }
+  bool alerts_checked() const { return zenvaro::testing::alert_item_checked(shell); }
 
   // Plays the window's thread until `done` holds or five seconds passed.
   template <typename Done>

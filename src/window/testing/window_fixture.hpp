@@ -14,19 +14,33 @@
 
 namespace zenvaro::testing {
 
+// A window showing `address` whose menu holds only the price-alert item.
+inline shell::WindowOptions window_with_alert_item(const std::string& address, bool alerts_checked) {
+  shell::WindowOptions options;
+  options.first_page = address;
+  options.menu = {{"&Account",
+                   {shell::MenuItem{shell::MenuItem::Kind::check, "alerts", window::alerts_toggle_id, {},
+                                    alerts_checked}}}};
+  return options;
+}
+
+// Whether the price-alert item of the shell's window is checked.
+inline bool alert_item_checked(const shell::testing::RecordingShell& shell) {
+  for (const auto& menu : shell.window_options.menu) {
+    for (const auto& item : menu.items) {
+      if (item.id == window::alerts_toggle_id) return item.checked;
+    }
+  }
+  return false;
+}
+
 struct WindowFixture {
   explicit WindowFixture(RunMode mode = RunMode::normal) : state(shell, tasks.get_executor(), mode) {
     state.now = [this] { return now; };
   }
 
-  // A window showing `address`, with only the price-alert item in its menu.
   void open_window(const std::string& address, bool alerts_checked = false) {
-    shell::WindowOptions options;
-    options.first_page = address;
-    options.menu = {{"&Account",
-                     {shell::MenuItem{shell::MenuItem::Kind::check, "alerts", window::alerts_toggle_id, {},
-                                      alerts_checked}}}};
-    static_cast<void>(shell.create_window(options, {}));
+    static_cast<void>(shell.create_window(window_with_alert_item(address, alerts_checked), {}));
   }
 
   // Runs tasks and main-thread work until both are idle.
@@ -38,14 +52,7 @@ struct WindowFixture {
     }
   }
 
-  bool alerts_checked() const {
-    for (const auto& menu : shell.window_options.menu) {
-      for (const auto& item : menu.items) {
-        if (item.id == window::alerts_toggle_id) return item.checked;
-      }
-    }
-    return false;
-  }
+  bool alerts_checked() const { return alert_item_checked(shell); }
 
   boost::asio::io_context tasks;
   shell::testing::RecordingShell shell;
