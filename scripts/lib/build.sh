@@ -10,8 +10,12 @@ source "$root/scripts/lib/update_key.sh"
 ZENVARO_ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 ZENVARO_UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 ZENVARO_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/lib/tsan.supp"
-# The sanitizer builds compile at -O1, as the sanitizers' authors advise.
-ZENVARO_SANITIZER_FLAGS="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
+# The ThreadSanitizer build compiles at -O1, as its authors advise for speed.
+# The AddressSanitizer build compiles at -O0: with the undefined-behaviour
+# checks beside it, -O1 doubles that build's compile time, which is far
+# longer than its tests run either way; the checks are the same.
+ZENVARO_ASAN_FLAGS="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG"
+ZENVARO_TSAN_FLAGS="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
 
 # zenvaro_configure BUILD-DIR [CMAKE-ARGS...]: the tests' settings, built
 # optimised as released, against the development host, with the build

@@ -4,13 +4,13 @@
 
 #include "app/deep_link_events.hpp"
 #include "app/testing/app_fixture.hpp"
-#include "config/config.hpp"
+#include "config/testing/service_origin.hpp"
 
 namespace zenvaro::app {
 namespace {
 
 using testing::AppFixture;
-const std::string origin = config::service_origin();
+using config::testing::origin;
 
 TEST(MainWindow, TitleRule) {
   const std::vector<std::pair<std::string, std::string>> cases = {

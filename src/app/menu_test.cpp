@@ -4,13 +4,14 @@
 
 #include "app/testing/app_fixture.hpp"
 #include "config/config.hpp"
+#include "config/testing/service_origin.hpp"
 #include "window/main_window_ops.hpp"
 
 namespace zenvaro::app {
 namespace {
 
 using testing::AppFixture;
-const std::string origin = config::service_origin();
+using config::testing::origin;
 
 TEST(Menu, ContentAndOrder) {
   const shell::MenuBar bar = build_menu(true);

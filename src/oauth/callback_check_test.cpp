@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "oauth/testing/waiting_sign_in.hpp"
+
 namespace zenvaro::oauth {
 namespace {
 
-const std::string state = "Qx7-mP_2vLk9sT4wYz8aBc1dEf3gHi5j";
-const std::string issuer = "https://zenvaro.test";
-const std::string callback = "/oauth/callback?state=" + state;
+using testing::waiting::callback;
+using testing::waiting::issuer;
+using testing::waiting::state;
 
 struct Case {
   std::string target;

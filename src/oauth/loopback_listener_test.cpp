@@ -83,9 +83,9 @@ void expect_consistent_length(const std::string& answer) {
   EXPECT_EQ(length, std::to_string(answer.size() - head_end - 4));
 }
 
-const std::string state(testing::waiting_state);
-const std::string issuer(testing::waiting_issuer);
-const std::string callback = "/oauth/callback?state=" + state;
+using testing::waiting::callback;
+using testing::waiting::issuer;
+using testing::waiting::state;
 
 std::string get(const std::string& target) {
   return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: test\r\nAccept: text/html\r\n\r\n";

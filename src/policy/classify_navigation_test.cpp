@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "config/testing/service_origin.hpp"
 #include "policy/link_rules.hpp"
 
 namespace zenvaro::policy {
 namespace {
 
-const std::string origin = config::service_origin();
+using config::testing::origin;
 const std::string host = std::string(config::service_host);
 
 std::string upper(std::string text) {

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "config/testing/service_origin.hpp"
 #include "policy/link_rules.hpp"
 
 namespace zenvaro::policy {
 namespace {
 
-const std::string origin = config::service_origin();
+using config::testing::origin;
 
 std::string target_of(const std::string& link) {
   const auto parsed = url::parse(link);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.hpp"
+#include "config/testing/service_origin.hpp"
 #include "self_check/self_check_state.hpp"
 #include "support/json/write.hpp"
 
@@ -10,7 +11,7 @@ namespace zenvaro::self_check {
 namespace {
 
 using nlohmann::json;
-const std::string origin = config::service_origin();
+using config::testing::origin;
 
 TEST(SelfCheckSteps, ScriptAnswersAreReadTwiceWhenTheyHoldJsonText) {
   EXPECT_EQ(read_script_answer(std::string(R"("{\"path\":\"/\"}")")), json({{"path", "/"}}));

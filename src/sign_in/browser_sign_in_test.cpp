@@ -6,6 +6,7 @@
 #include <boost/asio/write.hpp>
 
 #include "config/config.hpp"
+#include "config/testing/service_origin.hpp"
 #include "sign_in/testing/sign_in_fixture.hpp"
 #include "sign_in/window_handoff.hpp"
 #include "support/encoding/tokens.hpp"
@@ -19,7 +20,7 @@ using session::TransportFailure;
 using url::first_form_value;
 
 const std::string host(config::service_host);
-const std::string origin = config::service_origin();
+using config::testing::origin;
 const std::string token_pair = R"({"access_token":"a-new","refresh_token":"r-new","expires_in":3600,"user_id":"usr_dev"})";
 const std::string failure = "Signing in didn't finish: ";
 const std::string handoff_unavailable =

@@ -18,6 +18,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "oauth/loopback_listener.hpp"
+#include "oauth/testing/waiting_sign_in.hpp"
 #include "support/async/first_of.hpp"
 #include "support/async/one_shot.hpp"
 #include "support/async/runtime.hpp"
@@ -55,10 +56,6 @@ inline net::awaitable<void> take_outcome(LoopbackListener* listener, std::chrono
   auto first = co_await async::first_of(std::move(popping), std::move(waiting));
   taken->set_value(first.index() == 0 ? Taken{false, std::move(std::get<0>(first))} : Taken{true, std::nullopt});
 }
-
-// What the listener's sign-in waits for.
-inline constexpr std::string_view waiting_state = "Qx7-mP_2vLk9sT4wYz8aBc1dEf3gHi5j";
-inline constexpr std::string_view waiting_issuer = "https://zenvaro.test";
 
 class ListenerFixture : public ::testing::Test {
  protected:
