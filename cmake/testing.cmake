@@ -4,8 +4,7 @@
 # Every such binary also joins the target unit_tests, which builds them all.
 # A binary's sources compile in batches, one translation unit each: the tests
 # of a floor instantiate the same Asio and GoogleTest templates, and a batch
-# does that once. GCC's subobject-linkage warning takes the batch's included
-# sources for headers, so it is off for these binaries.
+# does that once.
 if(NOT TARGET unit_tests)
   add_custom_target(unit_tests)
 endif()
@@ -14,7 +13,6 @@ function(zenvaro_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   add_dependencies(unit_tests ${name})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
