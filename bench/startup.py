@@ -22,7 +22,10 @@ fresh profile). A run measures:
   trace (ZENVARO_TRACE), which the other two do not pay for;
 - for the signed-out program also: second launches with a deep link, from the
   spawn to their exit, and from the spawn to the running window's request of
-  the page."""
+  the page;
+- with --compare, another build of the program, run as the traced one is
+  ('compare'), for a change measured against the build without it: both
+  start-ups of a round are paired, as the bare window's are."""
 
 import argparse
 import os
@@ -45,7 +48,7 @@ TICKS = os.sysconf("SC_CLK_TCK")
 REPORT_PATH = "/bench/loaded"
 LOAD_TIMEOUT_S = 60
 DEEP_LINK_PATHS = ["/sets", "/about", "/cards/at-7"]
-SUBJECTS = ["program", "signed-in", "traced", "bare", "chromium"]
+SUBJECTS = ["program", "signed-in", "traced", "compare", "bare", "chromium"]
 
 # Runs on the home page: the load event's wall-clock time goes back to the
 # service in a request of its own. performance.timeOrigin + now() rides along
@@ -237,7 +240,7 @@ def run_once(subject, args, folder):
     name, command = subject
     environment = fresh_environment(folder)
     trace_path = os.path.join(folder, "trace")
-    if name == "traced":
+    if name in ("traced", "compare"):
         environment["ZENVARO_TRACE"] = trace_path
     if name == "chromium":
         command = command + ["--user-data-dir=" + os.path.join(folder, "profile")]
@@ -273,7 +276,7 @@ def run_once(subject, args, folder):
         time.sleep(args.idle)
         after = cpu_ticks(sorted(set(pids) | set(process_tree(process.pid))))
         result["cpu"] = (after - at_idle) / TICKS / args.idle * 100
-        if name == "traced":
+        if name in ("traced", "compare"):
             result["trace"] = read_trace(trace_path, spawned_monotonic)
         if name == "program":
             deep_links(command[0], environment, folder, result)
@@ -346,26 +349,33 @@ def print_report(args, subjects, results):
 
     traced = results.get("traced", [])
     print_trace("program phase trace", [run["trace"] for run in traced if run.get("trace")])
+    compared = results.get("compare", [])
+    print_trace("compared build's phase trace", [run["trace"] for run in compared if run.get("trace")])
     print_trace("second launch phase trace", [trace for run in program for trace in run.get("second_traces", [])])
 
 
 def print_paired_startup(names, results):
-    """Each start-up against the bare window's in the same round: the
-    machine's speed drifts over a run by more than the subjects differ, and
-    runs a minute apart see nearly the same machine."""
-    bare = {run["round"]: run["startup"] for run in results.get("bare", [])}
-    lines = []
-    for name in names:
-        if name == "bare":
+    """Each start-up against the bare window's in the same round, and the
+    compared build's against the traced program's: the machine's speed drifts
+    over a run by more than the subjects differ, and runs a minute apart see
+    nearly the same machine."""
+    for reference, pairs in (("bare", [name for name in names if name != "bare"]),
+                             ("traced", ["compare"] if "compare" in names else [])):
+        if reference not in results:
             continue
-        ratios = sorted(run["startup"] / bare[run["round"]] for run in results[name] if run["round"] in bare)
-        if len(ratios) >= 2:
-            low, _, high = statistics.quantiles(ratios, n=4, method="inclusive")
-            lines.append("  %-10s median %.2f, quartiles %.2f to %.2f, range %.2f to %.2f (%d rounds)"
-                         % (name, median(ratios), low, high, ratios[0], ratios[-1], len(ratios)))
-    if lines:
-        print("start-up against the bare window's run of the same round:")
-        print("\n".join(lines))
+        base = {run["round"]: run["startup"] for run in results[reference]}
+        lines = []
+        for name in pairs:
+            ratios = sorted(run["startup"] / base[run["round"]] for run in results[name] if run["round"] in base)
+            differences = sorted(run["startup"] - base[run["round"]] for run in results[name] if run["round"] in base)
+            if len(ratios) >= 2:
+                low, _, high = statistics.quantiles(ratios, n=4, method="inclusive")
+                lines.append("  %-10s median %.2f, quartiles %.2f to %.2f, range %.2f to %.2f (%d rounds); "
+                             "difference median %+.0f ms" % (name, median(ratios), low, high, ratios[0], ratios[-1],
+                                                             len(ratios), median(differences)))
+        if lines:
+            print("start-up against the %s run of the same round:" % reference)
+            print("\n".join(lines))
 
 
 def print_trace(title, traces):
@@ -392,7 +402,8 @@ def main():
     parser.add_argument("--idle-from", type=float, default=25,
                         help="seconds after the spawn when the idle period starts")
     parser.add_argument("--no-warm-up", action="store_true")
-    parser.add_argument("--subjects", default=",".join(SUBJECTS),
+    parser.add_argument("--compare", help="another build of the program, run as the traced one is")
+    parser.add_argument("--subjects", default=None,
                         help="a comma-separated choice among " + ", ".join(SUBJECTS))
     args = parser.parse_args()
     if args.runs < 1 or args.settle < 0 or args.idle <= 0 or args.idle_from < 0:
@@ -402,15 +413,19 @@ def main():
     if os.geteuid() != 0:
         parser.error("reading physical page numbers needs root")
 
-    chosen = args.subjects.split(",")
+    chosen = args.subjects.split(",") if args.subjects else [
+        name for name in SUBJECTS if name != "compare" or args.compare]
     if any(name not in SUBJECTS for name in chosen):
         parser.error("--subjects takes names among " + ", ".join(SUBJECTS))
+    if "compare" in chosen and not args.compare:
+        parser.error("the subject compare needs --compare")
 
     url = ORIGIN + "/"
     commands = {
         "program": [args.program],
         "signed-in": [args.program],
         "traced": [args.program],
+        "compare": [args.compare],
         "bare": [args.bare, url],
         "chromium": [args.chromium, "--no-sandbox", "--no-first-run", "--no-default-browser-check",
                      "--window-size=1280,820", "--app=" + url],
