@@ -18,11 +18,8 @@ import subprocess
 import sys
 import time
 
-import gi
 from window_harness import check, config_dir, page_requests, run_scenarios, wait_for
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from window_test import accessible_menu_item
 
 QUIT_ITEM = "Quit Zenvaro"
 
@@ -45,26 +42,9 @@ def accessible_env(**extra):
     return environment
 
 
-def menu_item(app, name):
-    def walk(node):
-        yield node
-        for index in range(node.get_child_count()):
-            child = node.get_child_at_index(index)
-            if child is not None and child.get_role_name() != "document web":
-                yield from walk(child)
-
-    desktop = Atspi.get_desktop(0)
-    for index in range(desktop.get_child_count()):
-        node = desktop.get_child_at_index(index)
-        if node is not None and node.get_process_id() == app.process.pid:
-            for item in walk(node):
-                if item.get_role_name() == "menu item" and item.get_name() == name:
-                    return item
-    return None
-
-
 def quit_through_the_menu(app):
-    item = wait_for("the Quit menu item on the accessibility bus", 30, lambda: menu_item(app, QUIT_ITEM), 0.5)
+    item = wait_for("the Quit menu item on the accessibility bus", 30,
+                    lambda: accessible_menu_item(app, "menu item", QUIT_ITEM), 0.5)
     item.do_action(0)
     check(app.wait_exit(20) == 0, "Quit from the menu exits 0")
 

@@ -387,8 +387,9 @@ def keyring_entry():
 ALERTS_ITEM = "Price-alert notifications on this PC"
 
 
-def alerts_item_checked(app):
-    """The check mark of the alert item, read through the accessibility bus."""
+def accessible_menu_item(app, role, name):
+    """The program's menu item of this role and name on the accessibility bus,
+    or None while there is none."""
     def walk(node):
         yield node
         for index in range(node.get_child_count()):
@@ -401,9 +402,15 @@ def alerts_item_checked(app):
         node = desktop.get_child_at_index(index)
         if node is not None and node.get_process_id() == app.process.pid:
             for item in walk(node):
-                if item.get_role_name() == "check menu item" and item.get_name() == ALERTS_ITEM:
-                    return item.get_state_set().contains(Atspi.StateType.CHECKED)
+                if item.get_role_name() == role and item.get_name() == name:
+                    return item
     return None
+
+
+def alerts_item_checked(app):
+    """The check mark of the alert item, read through the accessibility bus."""
+    item = accessible_menu_item(app, "check menu item", ALERTS_ITEM)
+    return None if item is None else item.get_state_set().contains(Atspi.StateType.CHECKED)
 
 
 def start_signed_in(start):
