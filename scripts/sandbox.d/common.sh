@@ -68,3 +68,17 @@ sandbox_bus_has_owner() {
   dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
 }
+
+# System folders that the sandbox's helpers write into, each naming its files
+# after something every sandbox has alike (Xvfb's compiled keymap is
+# server-<display>.xkm, and every sandbox's display is :0). Each sandbox gets
+# an empty copy of its own under DIR, so sandboxes starting side by side never
+# write over one another's files and nothing outside changes.
+sandbox_private_system_folders() {
+  local dir=$1 folder
+  for folder in /var/lib/xkb; do
+    [[ -d $folder ]] || continue
+    mkdir -p "$dir$folder"
+    mount --bind "$dir$folder" "$folder"
+  done
+}
