@@ -25,7 +25,7 @@ sb=$(value ZENVARO_SANDBOX)
 for name in WAYLAND_DISPLAY XDG_CURRENT_DESKTOP https_proxy ZENVARO_CONTROL_URL; do
   expect_eq "$name inside" "" "$(value "$name")"
 done
-for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR \
+for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR TMPDIR \
   ZENVARO_BROWSER_LOG ZENVARO_NOTIFY_LOG ZENVARO_CA_CERT; do
   [[ $(value "$name") == "$sb"/* ]] || fail "$name=$(value "$name") is outside $sb"
 done
@@ -54,10 +54,27 @@ wait "$second" || fail "second sandbox: status $?"
 expect_eq "first sandbox" "$work/a"$'\n'127.0.0.1 "$(cat "$work/a.out")"
 expect_eq "second sandbox" "$work/b"$'\n'127.0.0.1 "$(cat "$work/b.out")"
 
+# Many sandboxes starting at the same moment: each display server compiles
+# its keymap for display :0, each into a folder of its own sandbox.
+host_xkb=$(stat -c %d:%i /var/lib/xkb)
+pids=()
+for i in 0 1 2 3 4 5 6 7; do
+  "$sandbox" --no-service -- sh -c 'xdpyinfo >/dev/null && stat -c %d:%i /var/lib/xkb' >"$work/many.$i" 2>&1 &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[i]}" || fail "sandbox $i of 8 started at once: status $?: $(cat "$work/many.$i")"
+  [[ $(cat "$work/many.$i") != "$host_xkb" ]] || fail "sandbox $i compiled its keymap into the host's folder"
+done
+
 # --use-display: the command draws on the caller's X server (reached through
 # its socket file, as the namespace has its own abstract sockets) and no Xvfb
-# of the sandbox's own runs.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" >/dev/null 2>&1 &
+# of the sandbox's own runs. The caller's server keeps its keymap to itself
+# too, so that the host's files stay as they were.
+mkdir "$work/caller-xkb"
+# shellcheck disable=SC2016  # expanded by the inner shell
+unshare --mount -- sh -c 'mount --bind "$0" /var/lib/xkb && exec "$@"' "$work/caller-xkb" \
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" >/dev/null 2>&1 &
 caller_x=$!
 trap 'kill "$caller_x" 2>/dev/null || true; wait "$caller_x" 2>/dev/null || true; rm -rf "$work"' EXIT
 wait_until 20 "caller's Xvfb" grep -q '^[0-9]' "$work/display"

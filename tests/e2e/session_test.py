@@ -200,8 +200,9 @@ class Tinyproxy:
     """Debian's tinyproxy on a loopback port, logging every connection."""
 
     def __init__(self):
-        # Outside the sandbox's own folder, which the proxy's user cannot enter.
-        self.folder = tempfile.mkdtemp(prefix="zenvaro-tinyproxy.")
+        # In the system's temporary folder: the sandbox's own folder, TMPDIR
+        # included, is closed to the proxy's user.
+        self.folder = tempfile.mkdtemp(prefix="zenvaro-tinyproxy.", dir="/tmp")
         self.log = os.path.join(self.folder, "tinyproxy.log")
         self.port = 8888
         config = os.path.join(self.folder, "tinyproxy.conf")
