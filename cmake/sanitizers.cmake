@@ -31,12 +31,9 @@ elseif(ZENVARO_SANITIZE STREQUAL "thread")
 elseif(NOT ZENVARO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZENVARO_SANITIZE must be empty, address or thread, not '${ZENVARO_SANITIZE}'")
 endif()
-# For the same reason GCC pairs Asio's aligned coroutine-frame allocation
-# with the frame's operator delete and reports a mismatch the code does not
-# have (Asio frees what it allocated with aligned_alloc through free).
 if(ZENVARO_SANITIZER_COMPILE_OPTIONS)
   add_compile_options(${ZENVARO_SANITIZER_COMPILE_OPTIONS} -fno-omit-frame-pointer -g1
-                      -Wno-maybe-uninitialized -Wno-mismatched-new-delete)
+                      -Wno-maybe-uninitialized)
   add_link_options(${ZENVARO_SANITIZER_LINK_OPTIONS})
 endif()
 
