@@ -195,7 +195,7 @@ int run_session(async::Runtime& runtime, session::ServiceClient& client, std::ve
   session::RefreshTokenStore store(*shell, in_memory);
   auto offset = std::make_shared<std::atomic<long long>>(0);
   auto now = [offset] { return session::Clock::now() + std::chrono::seconds(offset->load()); };
-  session::Session session(client, store, runtime.blocking_executor(), now);
+  session::Session session(client, store, now);
   std::promise<void> loaded;
   session.when_loaded([&loaded](bool) { loaded.set_value(); });
   session.load();
