@@ -227,8 +227,103 @@ def failures_and_hand_off(start):
     wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
 
 
+LOGIN_COLLECTION = "/org/freedesktop/secrets/collection/login"
+UNLOCK_PROMPT = "Unlock Login Keyring"
+
+
+def lock_keyring():
+    """Locks the login collection. The keyring's system prompter (gcr's) is
+    started by the bus, which learns the sandbox's display here, so an unlock
+    prompt really shows and waits for an answer."""
+    subprocess.run(["dbus-update-activation-environment", "DISPLAY=" + os.environ["DISPLAY"]], check=True)
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                    "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                    "array:objpath:" + LOGIN_COLLECTION], check=True, capture_output=True)
+    check(keyring_locked(), "the login collection is locked")
+
+
+def keyring_locked():
+    shown = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.secrets",
+                            LOGIN_COLLECTION, "org.freedesktop.DBus.Properties.Get",
+                            "string:org.freedesktop.Secret.Collection", "string:Locked"],
+                           capture_output=True, text=True, check=True)
+    return shown.stdout.split()[-1] == "true"
+
+
+def unlock_prompt():
+    found = subprocess.run(["xdotool", "search", "--name", UNLOCK_PROMPT], capture_output=True, text=True)
+    ids = found.stdout.split()
+    return ids[0] if ids else None
+
+
+def answer_unlock_prompt(unlock):
+    """Types the login password into the prompt, or cancels it."""
+    prompt = wait_for("the unlock prompt", 10, unlock_prompt)
+    subprocess.run(["xdotool", "windowfocus", "--sync", prompt], check=True)
+    if unlock:
+        subprocess.run(["xdotool", "type", "--delay", "20", "sandbox"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+    else:
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the prompt gone", 10, lambda: unlock_prompt() is None, 0.2)
+
+
+def unlock_by_hand():
+    """The user unlocks the collection from elsewhere: another program's store
+    asks for the unlock, and its prompt is answered with the password."""
+    other = subprocess.Popen(["secret-tool", "store", "--label=Another program", "target", "another-program"],
+                             stdin=subprocess.PIPE, text=True)
+    other.stdin.write("its secret")
+    other.stdin.close()
+    answer_unlock_prompt(True)
+    check(other.wait(timeout=10) == 0, "the other program's store")
+    check(not keyring_locked(), "the collection is unlocked")
+
+
+def sign_in_with_the_keyring_locked(start, unlock):
+    """The sign-in finishes in memory while the keyring's unlock prompt is up;
+    the token lands in the keyring when the prompt is answered, or nowhere
+    when it is cancelled."""
+    control("POST", "/settings", {"auto_approve": True})
+    lock_keyring()
+    app = start_on_home(start)
+    browser = Browser(app)
+    address = browser.sign_in_from_menu()
+    browser.callback_approved(address)
+    wait_for("the code exchange", 20, lambda: [r for r in requests("/oauth/token")
+                                               if form(r).get("grant_type") == "authorization_code"], 0.05)
+    answered = time.monotonic()
+    wait_for("the keyring's unlock prompt", 10, unlock_prompt, 0.2)
+    wait_for("the hand-off form within 5 s of the token answer", 5, lambda: window_requests("/auth/handoff"), 0.1)
+    check(alerts_item_checked(app), "the alert item is checked")
+    check(time.monotonic() - answered <= 5, "the hand-off and the check mark within 5 s")
+    check(window_title(app) != WAITING_TITLE, "the waiting title is gone")
+    # The poller's first poll comes its fixed 20 s after it started.
+    wait_for("the first alert poll", 30, lambda: requests("/v1/me/alerts"), 0.2)
+    check(time.monotonic() - answered <= 25, "the first poll 20 s after the sign-in, not after the prompt")
+    check(unlock_prompt() and keyring_locked(), "the prompt is still up and the collection locked")
+
+    answer_unlock_prompt(unlock)
+    if unlock:
+        check(not keyring_locked(), "the collection is unlocked")
+        wait_for("the refresh token in the keyring", 10, keyring_entry)
+    else:
+        time.sleep(2)
+        check(keyring_locked(), "a cancelled prompt leaves the collection locked")
+        # Unlock it to look: the cancelled store was dropped, not kept for later.
+        unlock_by_hand()
+        check(keyring_entry() is None, "nothing is stored")
+        time.sleep(1)
+        check(keyring_entry() is None, "and nothing lands later")
+    check(app.process.poll() is None, "the program runs")
+    check(alerts_item_checked(app), "still signed in")
+    check(not dialogs(app), "no dialog")
+
+
 if __name__ == "__main__":
     run_scenarios({
         "chromium": with_a_real_browser,
         "failures": failures_and_hand_off,
+        "keyring_unlocked": lambda start: sign_in_with_the_keyring_locked(start, True),
+        "keyring_cancelled": lambda start: sign_in_with_the_keyring_locked(start, False),
     })
