@@ -13,7 +13,7 @@ if(TARGET zenvaro-devservice)
 endif()
 
 if(TARGET zenvaro AND TARGET zenvaro-devservice)
-  foreach(scenario program_notifies program_baseline)
+  foreach(scenario program_notifies program_baseline program_long_answers)
     zenvaro_add_e2e_test(alerts_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice>
       -- /usr/bin/python3 ${E2E_DIR}/alerts_test.py ${scenario} $<TARGET_FILE:zenvaro>)

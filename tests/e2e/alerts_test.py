@@ -463,6 +463,42 @@ def program_baseline():
         app.stop()
 
 
+def program_long_answers():
+    """The program itself: one alert's events padded far past their cap give
+    the fallback body, a long message within the cap is cut to what a
+    notification shows, and the main process's memory stays near its
+    settled value throughout."""
+    add_alert(id="a1", card_name="Padded", last_fired_at="2026-01-01T00:00:00Z", events=[{"message": "unread"}])
+    add_alert(id="a2", card_name="Long", last_fired_at="2026-01-02T00:00:00Z",
+              events=[{"message": "y" * 600_000}])
+    add_alert(id="a3", card_name="Short", last_fired_at="2026-01-03T00:00:00Z", events=[{"message": "z" * 500}])
+    fault(path="/v1/me/alerts/a1/events", method="GET", status=200, body={"items": []}, pad_bytes=50_000_000)
+    os.makedirs(config_dir(), exist_ok=True)
+    with open(seen_path(), "w", encoding="utf-8") as out:
+        out.write("{}")
+    app, _ = start_program()
+    try:
+        wait_for("the home page", 60, lambda: [r for r in requests("/") if r["method"] == "GET"], 0.5)
+        threading.Event().wait(5)
+        check(not requests("/v1/me/alerts"), "no poll yet")
+        settled = resident_bytes(app.process.pid)
+        watch = PeakWatch(app.process.pid)
+        wait_for("three notifications", 60, lambda: len(notifications()) >= 3, 0.2)
+        threading.Event().wait(1)
+        peak = watch.stop()
+        after = resident_bytes(app.process.pid)
+        print("program: settled %.1f MiB, peak +%.1f MiB, after +%.1f MiB"
+              % (settled / MIB, (peak - settled) / MIB, (after - settled) / MIB))
+        shown = [(n["summary"], n["body"]) for n in notifications()]
+        check(shown == [("Price alert: Padded", FALLBACK), ("Price alert: Long", "y" * 500 + "\u2026"),
+                        ("Price alert: Short", "z" * 500)], "bodies: %s" % [(t, b[:40], len(b)) for t, b in shown])
+        check(app.process.poll() is None, "the program runs")
+        check(peak - settled <= 32 * MIB, "memory within 32 MiB of its settled value")
+        check(after - settled <= 16 * MIB, "memory back within 16 MiB")
+    finally:
+        app.stop()
+
+
 MARKUP_MESSAGE = "Price < $40 & <b>up</b>"
 
 
