@@ -36,7 +36,7 @@ endif()
 # Browser sign-in and the window hand-off; one scenario with Debian's chromium
 # as the desktop's browser, two with the keyring locked behind its prompt.
 if(TARGET zenvaro AND TARGET zenvaro-devservice)
-  foreach(scenario chromium failures keyring_unlocked keyring_cancelled)
+  foreach(scenario chromium failures keyring_unlocked keyring_cancelled oversized_token)
     zenvaro_add_e2e_test(sign_in_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice> --
       /usr/bin/python3 ${E2E_DIR}/sign_in_test.py ${scenario} $<TARGET_FILE:zenvaro>)

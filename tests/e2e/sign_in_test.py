@@ -227,6 +227,48 @@ def failures_and_hand_off(start):
     wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
 
 
+def resident_bytes(pid):
+    with open("/proc/%d/status" % pid, encoding="utf-8") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise Failure("no VmRSS for %d" % pid)
+
+
+def oversized_token_answer(start):
+    """A token answer padded far past its cap ends the sign-in in its dialog,
+    with the program's memory near where it was; the next sign-in works."""
+    mib = 1024 * 1024
+    control("POST", "/settings", {"auto_approve": True})
+    app = start_on_home(start)
+    browser = Browser(app)
+    time.sleep(3)
+    settled = resident_bytes(app.process.pid)
+    peak = settled
+    control("POST", "/faults", {"path": "/oauth/token", "method": "POST", "status": 200, "times": 1,
+                                "body": {"access_token": "a", "refresh_token": "r", "expires_in": 3600},
+                                "pad_bytes": 100_000_000})
+    address = browser.sign_in_from_menu()
+    browser.callback_approved(address)
+    deadline = time.monotonic() + 20
+    while not dialogs(app) and time.monotonic() < deadline:
+        peak = max(peak, resident_bytes(app.process.pid))
+        time.sleep(0.01)
+    dialog = wait_dialog(app, "the sign-in's dialog", 1)
+    check(dialog.text == FAILED + "Zenvaro can't be reached right now (error decoding response body).",
+          "dialog text %r" % dialog.text)
+    after = resident_bytes(app.process.pid)
+    print("program: settled %.1f MiB, peak +%.1f MiB, after +%.1f MiB"
+          % (settled / mib, (peak - settled) / mib, (after - settled) / mib))
+    check(peak - settled <= 32 * mib and after - settled <= 16 * mib, "memory near its settled value")
+    dialog.press()
+    check(keyring_entry() is None, "still signed out")
+    address = browser.sign_in_from_menu()
+    browser.callback_approved(address)
+    wait_for("the hand-off form", 30, lambda: window_requests("/auth/handoff"))
+    wait_for("the refresh token in the keyring", 10, keyring_entry)
+
+
 LOGIN_COLLECTION = "/org/freedesktop/secrets/collection/login"
 UNLOCK_PROMPT = "Unlock Login Keyring"
 
@@ -326,4 +368,5 @@ if __name__ == "__main__":
         "failures": failures_and_hand_off,
         "keyring_unlocked": lambda start: sign_in_with_the_keyring_locked(start, True),
         "keyring_cancelled": lambda start: sign_in_with_the_keyring_locked(start, False),
+        "oversized_token": oversized_token_answer,
     })
