@@ -19,7 +19,7 @@ import urllib.parse
 import urllib.request
 
 from update_test import ACCESSIBLE, dialogs, wait_dialog
-from window_harness import HOST, ORIGIN, TOKEN, browser_log, check, control, page_requests, requests, \
+from window_harness import HOST, KEYRING_ENTRY, ORIGIN, TOKEN, browser_log, check, control, page_requests, requests, \
     run_scenarios, wait_for
 from window_test import alerts_item_checked, keyring_entry
 
@@ -362,6 +362,39 @@ def sign_in_with_the_keyring_locked(start, unlock):
     check(not dialogs(app), "no dialog")
 
 
+def sign_out_with_the_keyring_locked(start, unlock_at_prompt):
+    """The start-up read waits on the unlock prompt; a sign-out meanwhile goes
+    through at once. The read's late answer is discarded and the stored token
+    erased: at once when the prompt unlocks the collection, or, when it is
+    cancelled, as soon as the collection is unlocked some other way."""
+    stored = control("POST", "/tokens")["refresh_token"]
+    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=stored, text=True,
+                   check=True)
+    lock_keyring()
+    # The home page follows the service's logout link a moment after it loads.
+    control("POST", "/faults", {
+        "path": "/", "method": "GET", "status": 200, "times": 1, "content_type": "text/html; charset=utf-8",
+        "body": "<!doctype html><title>Home \u00b7 Zenvaro</title><a id=out href='/auth/logout'>Sign out</a>"
+                "<script>setTimeout(() => document.getElementById('out').click(), 300)</script>"})
+    app = start(env=ACCESSIBLE)
+    wait_for("the start-up read's unlock prompt", 30, unlock_prompt, 0.2)
+    wait_for("the logout page in the window", 30, lambda: page_requests("/auth/logout"), 0.2)
+    check(unlock_prompt() and keyring_locked(), "the prompt is still up")
+    if unlock_at_prompt:
+        answer_unlock_prompt(True)
+    else:
+        answer_unlock_prompt(False)
+        time.sleep(2)
+        check(keyring_locked(), "a cancelled prompt leaves the collection locked")
+        unlock_by_hand()
+    wait_for("the stored token erased", 10, lambda: keyring_entry() is None, 0.2)
+    time.sleep(2)
+    check(alerts_item_checked(app) is False, "the session stays signed out")
+    check(not requests("/oauth/revoke"), "no token was held to revoke")
+    check(not requests("/oauth/token") and not requests("/v1/me/alerts"), "the late read started nothing")
+    check(app.process.poll() is None, "the program runs")
+
+
 if __name__ == "__main__":
     run_scenarios({
         "chromium": with_a_real_browser,
@@ -369,4 +402,6 @@ if __name__ == "__main__":
         "keyring_unlocked": lambda start: sign_in_with_the_keyring_locked(start, True),
         "keyring_cancelled": lambda start: sign_in_with_the_keyring_locked(start, False),
         "oversized_token": oversized_token_answer,
+        "keyring_sign_out_unlocked": lambda start: sign_out_with_the_keyring_locked(start, True),
+        "keyring_sign_out_cancelled": lambda start: sign_out_with_the_keyring_locked(start, False),
     })
