@@ -224,6 +224,17 @@ def poller_bad_answers():
 
 
 MIB = 1024 * 1024
+# AddressSanitizer keeps freed memory in its quarantine and pads every block:
+# under it the resident figures are the sanitizer's, not the program's, and
+# only the rest of each check holds.
+SANITIZED = "libasan" in subprocess.run(["ldd", BINARY], capture_output=True, text=True).stdout
+
+
+def check_memory(settled, peak, after, figures):
+    if SANITIZED:
+        return
+    check(peak - settled <= 32 * MIB, "memory within 32 MiB of its settled value: %s" % figures)
+    check(after - settled <= 16 * MIB, "memory back within 16 MiB: %s" % figures)
 
 
 def resident_bytes(pid):
@@ -281,8 +292,7 @@ def poller_oversized_answers():
                           % (what, " (chunked)" if chunked else "", settled / MIB, (peak - settled) / MIB,
                              (after - settled) / MIB))
             check(poller.process.poll() is None, "the driver runs after the oversized %s" % what)
-            check(peak - settled <= 32 * MIB, "memory within 32 MiB of its settled value: %s" % report[-1])
-            check(after - settled <= 16 * MIB, "memory back within 16 MiB: %s" % report[-1])
+            check_memory(settled, peak, after, report[-1])
             yield shown
 
     def scenario(poller, folder):
@@ -487,14 +497,14 @@ def program_long_answers():
         threading.Event().wait(1)
         peak = watch.stop()
         after = resident_bytes(app.process.pid)
-        print("program: settled %.1f MiB, peak +%.1f MiB, after +%.1f MiB"
-              % (settled / MIB, (peak - settled) / MIB, (after - settled) / MIB))
+        figures = ("program: settled %.1f MiB, peak +%.1f MiB, after +%.1f MiB"
+                   % (settled / MIB, (peak - settled) / MIB, (after - settled) / MIB))
+        print(figures)
         shown = [(n["summary"], n["body"]) for n in notifications()]
         check(shown == [("Price alert: Padded", FALLBACK), ("Price alert: Long", "y" * 500 + "\u2026"),
                         ("Price alert: Short", "z" * 500)], "bodies: %s" % [(t, b[:40], len(b)) for t, b in shown])
         check(app.process.poll() is None, "the program runs")
-        check(peak - settled <= 32 * MIB, "memory within 32 MiB of its settled value")
-        check(after - settled <= 16 * MIB, "memory back within 16 MiB")
+        check_memory(settled, peak, after, figures)
     finally:
         app.stop()
 

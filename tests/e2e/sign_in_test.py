@@ -260,7 +260,9 @@ def oversized_token_answer(start):
     after = resident_bytes(app.process.pid)
     print("program: settled %.1f MiB, peak +%.1f MiB, after +%.1f MiB"
           % (settled / mib, (peak - settled) / mib, (after - settled) / mib))
-    check(peak - settled <= 32 * mib and after - settled <= 16 * mib, "memory near its settled value")
+    # Under AddressSanitizer the figures are its quarantine's, not the program's.
+    if "libasan" not in subprocess.run(["ldd", os.environ["ZENVARO_BINARY"]], capture_output=True, text=True).stdout:
+        check(peak - settled <= 32 * mib and after - settled <= 16 * mib, "memory near its settled value")
     dialog.press()
     check(keyring_entry() is None, "still signed out")
     address = browser.sign_in_from_menu()
