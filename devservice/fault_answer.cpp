@@ -24,6 +24,18 @@ std::shared_ptr<const std::string> cached_gzip_zeros(std::uint64_t size) {
 
 // Sends `body` a few bytes each second; stops when the client has gone or
 // the service is told to stop waiting.
+// The object's JSON text with one member more, "padding", of `size` "x".
+std::string padded_object(const std::string& object, std::uint64_t size) {
+  const std::size_t close = object.rfind('}');
+  const bool empty = object.find_first_not_of(" \t\r\n{", object.find('{') + 1) == close;
+  std::string padded = object.substr(0, close);
+  padded.reserve(close + size + 16);
+  padded += empty ? "\"padding\":\"" : ",\"padding\":\"";
+  padded.append(static_cast<std::size_t>(size), 'x');
+  padded += "\"}";
+  return padded;
+}
+
 httplib::ContentProvider trickle(Service& service, std::shared_ptr<const std::string> body, int bytes_per_s) {
   return [&service, body, bytes_per_s](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
     if (!service.pause(std::chrono::seconds(1))) return false;
@@ -67,6 +79,8 @@ void write_fault_answer(Service& service, const Fault& fault, httplib::Response&
   if (fault.gzip_inflates_to != 0) {
     body = cached_gzip_zeros(fault.gzip_inflates_to);
     response.set_header("Content-Encoding", "gzip");
+  } else if (fault.pad_bytes != 0) {
+    body = std::make_shared<const std::string>(padded_object(fault.body, fault.pad_bytes));
   } else {
     body = std::make_shared<const std::string>(fault.body);
   }

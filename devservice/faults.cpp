@@ -85,6 +85,13 @@ Outcome<Fault> parse_fault(const nlohmann::json& input) {
       } else {
         fault.gzip_inflates_to = value.get<std::uint64_t>();
       }
+    } else if (name == "pad_bytes") {
+      if (!value.is_number_unsigned() || value.get<std::uint64_t>() == 0 ||
+          value.get<std::uint64_t>() > max_fault_pad_bytes) {
+        problem = "pad_bytes must be a whole number from 1 to " + std::to_string(max_fault_pad_bytes);
+      } else {
+        fault.pad_bytes = value.get<std::uint64_t>();
+      }
     } else if (name == "times") {
       int times = 0;
       problem = read_int(value, name, 1, 1000000, times);
@@ -118,6 +125,9 @@ Outcome<Fault> parse_fault(const nlohmann::json& input) {
   if (fault.gzip_inflates_to != 0 && input.contains("body")) {
     return fail(std::string("gzip_inflates_to makes the body; give no body with it"));
   }
+  if (fault.pad_bytes != 0 && (fault.status == 0 || !input.contains("body") || !input.at("body").is_object())) {
+    return fail(std::string("pad_bytes needs a status and an object body"));
+  }
   return fault;
 }
 
@@ -137,6 +147,7 @@ nlohmann::json fault_json(const Fault& fault) {
     out["stall"] = fault.stall;
     out["chunked"] = fault.chunked;
     out["gzip_inflates_to"] = fault.gzip_inflates_to;
+    out["pad_bytes"] = fault.pad_bytes;
   }
   out["times"] = fault.times ? nlohmann::json(*fault.times) : nlohmann::json(nullptr);
   return out;

@@ -34,9 +34,13 @@ struct Fault {
   bool chunked = false;
   // When set, the body is a gzip stream that inflates to this many zero bytes.
   std::uint64_t gzip_inflates_to = 0;
+  // When set, the body (a JSON object) gains the member "padding": a text of
+  // this many "x".
+  std::uint64_t pad_bytes = 0;
 };
 
 inline constexpr int max_fault_delay_ms = 120000;
+inline constexpr std::uint64_t max_fault_pad_bytes = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t max_fault_inflated_bytes = std::uint64_t{16} << 30;
 
 [[nodiscard]] Outcome<Fault> parse_fault(const nlohmann::json& input);

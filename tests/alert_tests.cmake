@@ -4,7 +4,8 @@
 if(TARGET zenvaro-devservice)
   add_executable(alerts_driver e2e/alerts_driver.cpp)
   target_link_libraries(alerts_driver PRIVATE zenvaro_startup zenvaro_shell_testing)
-  foreach(scenario poller_first_run poller_messages poller_bad_answers poller_session poller_duplicate_id)
+  foreach(scenario poller_first_run poller_messages poller_bad_answers poller_session poller_duplicate_id
+                   poller_oversized_answers)
     zenvaro_add_e2e_test(alerts_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice>
       -- python3 ${E2E_DIR}/alerts_test.py ${scenario} $<TARGET_FILE:alerts_driver>)
@@ -12,7 +13,7 @@ if(TARGET zenvaro-devservice)
 endif()
 
 if(TARGET zenvaro AND TARGET zenvaro-devservice)
-  foreach(scenario program_notifies program_baseline)
+  foreach(scenario program_notifies program_baseline program_long_answers)
     zenvaro_add_e2e_test(alerts_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice>
       -- /usr/bin/python3 ${E2E_DIR}/alerts_test.py ${scenario} $<TARGET_FILE:zenvaro>)

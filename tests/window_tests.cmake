@@ -34,9 +34,10 @@ if(TARGET zenvaro AND TARGET zenvaro-devservice AND ZENVARO_DEV_UPDATE_SECRET_KE
 endif()
 
 # Browser sign-in and the window hand-off; one scenario with Debian's chromium
-# as the desktop's browser.
+# as the desktop's browser, four with the keyring locked behind its prompt.
 if(TARGET zenvaro AND TARGET zenvaro-devservice)
-  foreach(scenario chromium failures)
+  foreach(scenario chromium failures keyring_unlocked keyring_cancelled keyring_sign_out_unlocked
+                   keyring_sign_out_cancelled oversized_token)
     zenvaro_add_e2e_test(sign_in_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice> --
       /usr/bin/python3 ${E2E_DIR}/sign_in_test.py ${scenario} $<TARGET_FILE:zenvaro>)

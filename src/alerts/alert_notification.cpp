@@ -15,7 +15,16 @@ std::string alert_title(const Alert& alert) {
 }
 
 std::string alert_body(const std::optional<std::string>& message) {
-  return message ? *message : std::string(fallback_alert_body);
+  if (!message) return fallback_alert_body;
+  // The message is UTF-8: a character starts at every byte that is not a
+  // continuation byte.
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < message->size(); ++at) {
+    if ((static_cast<unsigned char>((*message)[at]) & 0xC0) == 0x80) continue;
+    if (characters == alert_body_characters) return message->substr(0, at) + "\u2026";
+    ++characters;
+  }
+  return *message;
 }
 
 boost::asio::awaitable<void> show_alert_notification(shell::Shell& shell, Alert alert,

@@ -2,6 +2,7 @@
 
 // One desktop notification per newly fired price alert.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -20,7 +21,12 @@ inline constexpr char fallback_alert_body[] = "Your price alert fired. Open Zenv
 // parentheses; without a card name the untitled form.
 [[nodiscard]] std::string alert_title(const Alert& alert);
 
-// The event's message as it came (an empty one included), or the fallback.
+// A notification shows a few lines: a message longer than this many
+// characters is cut there and ends in an ellipsis.
+inline constexpr std::size_t alert_body_characters = 500;
+
+// The event's message as it came (an empty one included) up to
+// alert_body_characters, or the fallback.
 [[nodiscard]] std::string alert_body(const std::optional<std::string>& message);
 
 // Shows the alert's notification through the main thread and returns once

@@ -35,6 +35,25 @@ TEST(AlertNotification, BodyIsTheMessageOrTheFallback) {
   EXPECT_EQ(std::string(fallback_alert_body).size(), 53U);
 }
 
+TEST(AlertNotification, ALongMessageIsCutAtWhatANotificationShows) {
+  const std::string e_acute = "\xc3\xa9";
+  std::string five_hundred_accents;
+  for (int i = 0; i < 500; ++i) five_hundred_accents += e_acute;
+  const struct {
+    std::string message;
+    std::string body;
+  } cases[] = {
+      {std::string(500, 'x'), std::string(500, 'x')},
+      {std::string(501, 'x'), std::string(500, 'x') + "\u2026"},
+      {std::string(50'000'000, 'x'), std::string(500, 'x') + "\u2026"},
+      // Characters, not bytes, and never half of one.
+      {five_hundred_accents, five_hundred_accents},
+      {five_hundred_accents + "x", five_hundred_accents + "\u2026"},
+      {std::string(499, 'x') + e_acute + e_acute, std::string(499, 'x') + e_acute + "\u2026"},
+  };
+  for (const auto& [message, body] : cases) EXPECT_EQ(alert_body(message), body) << message.size();
+}
+
 boost::asio::awaitable<void> show_two(shell::Shell& shell, std::vector<std::string>* finished) {
   const Alert first{"a1", "Ember Drake", std::nullopt, "1"};
   auto shown = show_alert_notification(shell, first, std::optional<std::string>("fell"));

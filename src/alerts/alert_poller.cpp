@@ -40,7 +40,8 @@ net::awaitable<std::optional<std::filesystem::path>> seen_file_path(shell::Shell
 net::awaitable<std::optional<std::string>> alert_message(session::ServiceClient& client, std::string access_token,
                                                          std::string id) {
   if (!is_plain_alert_id(id)) co_return std::nullopt;
-  auto request = client.get_json<AlertEvents>(alert_events_path(id), std::move(access_token), &decode_alert_events);
+  auto request = client.get_json<AlertEvents>(alert_events_path(id), std::move(access_token),
+                                              session::AnswerKind::alert_events, &decode_alert_events);
   session::ApiResult<AlertEvents> events = co_await std::move(request);
   if (!events || events->items.empty()) co_return std::nullopt;
   co_return std::move(events->items.front().message);
@@ -48,7 +49,8 @@ net::awaitable<std::optional<std::string>> alert_message(session::ServiceClient&
 
 net::awaitable<void> poll(shell::Shell& shell, session::ServiceClient& client, session::Session& session,
                           std::string access_token, PollerMemory& memory) {
-  auto request = client.get_json<AlertList>(alert_list_path, access_token, &decode_alert_list);
+  auto request = client.get_json<AlertList>(alert_list_path, access_token, session::AnswerKind::alert_list,
+                                            &decode_alert_list);
   session::ApiResult<AlertList> list = co_await std::move(request);
   if (!list) {
     // The access token was refused: the next poll gets a fresh one.

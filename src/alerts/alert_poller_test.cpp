@@ -29,7 +29,7 @@ struct PollerFixture : zenvaro::testing::WindowFixture {
       : WindowFixture(mode),
         client(session::ServiceClient::over(std::move(transport))),
         store(shell, mode == RunMode::self_check),
-        session(*client, store, tasks.get_executor(), state.now, std::move(refresh_token)),
+        session(*client, store, state.now, std::move(refresh_token)),
         poller(state, *client, session) {}
 
   std::unique_ptr<session::ServiceClient> client;

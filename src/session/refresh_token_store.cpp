@@ -30,13 +30,13 @@ void RefreshTokenStore::store(const std::string& token) {
   static_cast<void>(shell_.write_credential(refresh_token_target(), refresh_token_user, token));
 }
 
-void RefreshTokenStore::erase() {
+bool RefreshTokenStore::erase() {
   if (in_memory_) {
     const std::lock_guard lock(memory_mutex_);
     memory_refresh_slot_.reset();
-    return;
+    return true;
   }
-  static_cast<void>(shell_.delete_credential(refresh_token_target(), refresh_token_user));
+  return shell_.delete_credential(refresh_token_target(), refresh_token_user);
 }
 
 }  // namespace zenvaro::session

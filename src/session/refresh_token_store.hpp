@@ -2,8 +2,9 @@
 
 // Where the refresh token is kept between runs: the desktop's credential
 // store, or, in self-check mode, a slot in memory (the credential store is
-// then never read, written or deleted). Credential-store calls block and
-// run on a thread for blocking work; their failures are silent.
+// then never read, written or deleted). Credential-store calls block, may
+// wait on the keyring's unlock prompt and run on the session's keyring
+// thread; their failures are silent.
 
 #include <mutex>
 #include <optional>
@@ -27,8 +28,8 @@ class RefreshTokenStore {
   [[nodiscard]] std::optional<std::string> load();
   // Blocking; a failure is ignored.
   void store(const std::string& token);
-  // Blocking; a failure, "not found" included, is ignored.
-  void erase();
+  // Blocking; true when no entry is left, "not found" included.
+  bool erase();
 
  private:
   shell::Shell& shell_;

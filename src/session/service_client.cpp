@@ -1,6 +1,9 @@
 #include "session/service_client.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -18,7 +21,8 @@ namespace {
 
 // One request's easy handle and everything its options point at.
 struct Exchange {
-  Exchange() : easy(curl_easy_init()) {}
+  explicit Exchange(HttpRequest sent)
+      : easy(curl_easy_init()), request(std::move(sent)), received(request.max_answer_bytes) {}
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
   ~Exchange() {
@@ -30,11 +34,29 @@ struct Exchange {
   curl_slist* headers = nullptr;
   HttpRequest request;
   std::string proxy;
-  std::string received;
+  CappedBody received;
 };
 
+// A short count ends the transfer: past its cap an answer is read no further.
 std::size_t receive_cb(char* data, std::size_t size, std::size_t count, void* exchange) {
-  static_cast<Exchange*>(exchange)->received.append(data, size * count);
+  const bool kept = static_cast<Exchange*>(exchange)->received.append(std::string_view(data, size * count));
+  return kept ? size * count : 0;
+}
+
+// A Content-Length past the cap refuses the answer before its body.
+std::size_t header_cb(char* data, std::size_t size, std::size_t count, void* exchange) {
+  const std::string_view line(data, size * count);
+  constexpr std::string_view name = "content-length:";
+  if (line.size() > name.size() &&
+      std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) { return a == (b | 0x20); })) {
+    std::string_view value = line.substr(name.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    const bool too_long = error == std::errc::result_out_of_range ||
+                          (error == std::errc() && !static_cast<Exchange*>(exchange)->received.expect(length));
+    if (too_long) return 0;
+  }
   return size * count;
 }
 
@@ -69,7 +91,9 @@ bool configure(Exchange& exchange) {
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK && use_system_trust(easy) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &receive_cb) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange) == CURLE_OK;
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &header_cb) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange) == CURLE_OK;
   if (request.method == "POST") {
     ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) ==
                    CURLE_OK &&
@@ -118,27 +142,33 @@ ServiceClient::~ServiceClient() = default;
 net::awaitable<ApiResult<HttpAnswer>> ServiceClient::send(HttpRequest request) {
   const auto address = url::parse(request.address);
   if (!address || address->scheme() != "https") co_return error_from_transport(TransportFailure::builder);
-  if (transport_) co_return co_await transport_(std::move(request));
+  if (transport_) {
+    const std::size_t cap = request.max_answer_bytes;
+    ApiResult<HttpAnswer> answer = co_await transport_(std::move(request));
+    if (answer && answer->body.size() > cap) co_return error_from_transport(TransportFailure::decoding);
+    co_return answer;
+  }
   std::string href = address->href();
   co_return co_await send_over_network(std::move(request), std::move(href));
 }
 
 net::awaitable<ApiResult<HttpAnswer>> ServiceClient::send_over_network(HttpRequest request, std::string href) {
-  auto exchange = std::make_shared<Exchange>();
+  auto exchange = std::make_shared<Exchange>(std::move(request));
   if (exchange->easy == nullptr) co_return error_from_transport(TransportFailure::builder);
   if (!proxy_variable_set()) {
     // The desktop's settings may name a proxy.
     const std::optional<std::string> proxy = co_await proxies_->proxy_for(std::move(href));
     if (proxy) exchange->proxy = *proxy;
   }
-  exchange->request = std::move(request);
   if (!configure(*exchange)) co_return error_from_transport(TransportFailure::builder);
   CURL* easy = exchange->easy;
   const CURLcode result = co_await engine_->perform(exchange, easy);
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  // An answer past its cap is one that cannot be decoded.
+  if (exchange->received.over_cap()) co_return error_from_transport(TransportFailure::decoding);
   if (result != CURLE_OK) co_return error_from_transport(failure_of(result, status));
-  co_return HttpAnswer{static_cast<std::uint16_t>(status), std::move(exchange->received)};
+  co_return HttpAnswer{static_cast<std::uint16_t>(status), exchange->received.take()};
 }
 
 net::awaitable<ApiResult<HttpAnswer>> ServiceClient::post_form(std::vector<std::string> paths,
@@ -157,10 +187,12 @@ net::awaitable<ApiResult<HttpAnswer>> ServiceClient::post_form(std::vector<std::
   co_return ApiError::not_available();
 }
 
-net::awaitable<ApiResult<nlohmann::json>> ServiceClient::get_json_value(std::string path, std::string access_token) {
+net::awaitable<ApiResult<nlohmann::json>> ServiceClient::get_json_value(std::string path, std::string access_token,
+                                                                        AnswerKind kind) {
   HttpRequest request;
   request.address = config::site_url(path);
   request.headers = {"Authorization: Bearer " + access_token};
+  request.max_answer_bytes = answer_cap(kind);
   ApiResult<HttpAnswer> answer = co_await send(std::move(request));
   if (!answer) co_return answer.error();
   if (!answer->success()) co_return error_from_answer(*answer);
@@ -170,11 +202,12 @@ net::awaitable<ApiResult<nlohmann::json>> ServiceClient::get_json_value(std::str
 }
 
 net::awaitable<ApiResult<HttpAnswer>> ServiceClient::post_json(std::string path, std::string access_token,
-                                                              nlohmann::json value) {
+                                                              nlohmann::json value, AnswerKind kind) {
   HttpRequest request;
   request.method = "POST";
   request.address = config::service_origin() + path;
   request.headers = {"Authorization: Bearer " + access_token, "Content-Type: application/json"};
+  request.max_answer_bytes = answer_cap(kind);
   request.body = json::write_compact_json(value);
   co_return co_await send(std::move(request));
 }

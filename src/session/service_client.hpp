@@ -19,6 +19,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "session/answer_cap.hpp"
 #include "session/api_result.hpp"
 #include "session/http_answer.hpp"
 #include "support/json/decoded.hpp"
@@ -38,6 +39,8 @@ struct HttpRequest {
   std::string address;  // absolute; anything but https is refused before sending
   std::vector<std::string> headers;  // "Name: value"
   std::string body;
+  // An answer longer than this is refused as undecodable, unread.
+  std::size_t max_answer_bytes = answer_cap(AnswerKind::token);
 };
 
 // Reads a decoded JSON value into the record a caller expects.
@@ -67,12 +70,13 @@ class ServiceClient {
                                                               url::FormPairs fields);
 
   // A bearer GET of site_url(path) whose success body is strict JSON, read
-  // into the expected record; a body that is not that record is the
-  // transport failure "error decoding response body".
+  // into the expected record; a body that is not that record, or longer
+  // than the cap of its kind, is the transport failure "error decoding
+  // response body".
   template <typename T>
-  [[nodiscard]] net::awaitable<ApiResult<T>> get_json(std::string path, std::string access_token,
+  [[nodiscard]] net::awaitable<ApiResult<T>> get_json(std::string path, std::string access_token, AnswerKind kind,
                                                       JsonDecoder<T> decode) {
-    ApiResult<nlohmann::json> value = co_await get_json_value(std::move(path), std::move(access_token));
+    ApiResult<nlohmann::json> value = co_await get_json_value(std::move(path), std::move(access_token), kind);
     if (!value) co_return value.error();
     json::Decoded<T> record = decode(*value);
     if (!record) co_return error_from_transport(TransportFailure::decoding);
@@ -80,9 +84,9 @@ class ServiceClient {
   }
 
   // A bearer POST of a compact JSON body to the service origin + path; any
-  // answer is handed back.
+  // answer within the cap of its kind is handed back.
   [[nodiscard]] net::awaitable<ApiResult<HttpAnswer>> post_json(std::string path, std::string access_token,
-                                                               nlohmann::json value);
+                                                               nlohmann::json value, AnswerKind kind);
 
  private:
   ServiceClient(std::unique_ptr<CurlEngine> engine, Transport transport);
@@ -90,7 +94,8 @@ class ServiceClient {
   [[nodiscard]] net::awaitable<ApiResult<HttpAnswer>> send_over_network(HttpRequest request, std::string href);
 
   [[nodiscard]] net::awaitable<ApiResult<nlohmann::json>> get_json_value(std::string path,
-                                                                          std::string access_token);
+                                                                          std::string access_token,
+                                                                          AnswerKind kind);
 
   std::unique_ptr<CurlEngine> engine_;
   std::unique_ptr<ProxyLookup> proxies_;

@@ -2,10 +2,6 @@
 
 #include <utility>
 
-#include <boost/asio/post.hpp>
-
-#include "support/async/run_blocking.hpp"
-
 namespace zenvaro::session {
 
 namespace {
@@ -15,33 +11,50 @@ std::vector<std::string> revoke_paths() { return {"/oauth/revoke", "/v1/oauth/re
 
 }  // namespace
 
-Session::Session(ServiceClient& client, RefreshTokenStore& store, net::any_io_executor blocking,
-                 std::function<Clock::time_point()> now)
-    : client_(client), store_(store), blocking_(std::move(blocking)), now_(std::move(now)) {}
+Session::Session(ServiceClient& client, RefreshTokenStore& store, std::function<Clock::time_point()> now,
+                 std::chrono::milliseconds erase_retry)
+    : client_(client), store_(store), now_(std::move(now)) {
+  if (!store_.in_memory()) keyring_.emplace(store_, erase_retry);
+}
 
-Session::Session(ServiceClient& client, RefreshTokenStore& store, net::any_io_executor blocking,
-                 std::function<Clock::time_point()> now, std::optional<std::string> refresh_token)
-    : Session(client, store, std::move(blocking), std::move(now)) {
+Session::Session(ServiceClient& client, RefreshTokenStore& store, std::function<Clock::time_point()> now,
+                 std::optional<std::string> refresh_token, std::chrono::milliseconds erase_retry)
+    : Session(client, store, std::move(now), erase_retry) {
   take_loaded(std::move(refresh_token));
 }
 
 void Session::load() {
-  net::post(blocking_, [this] { take_loaded(store_.load()); });
+  if (!keyring_) {
+    take_loaded(store_.load());
+    return;
+  }
+  keyring_->read([this](std::optional<std::string> refresh_token) { take_loaded(std::move(refresh_token)); });
 }
 
 void Session::take_loaded(std::optional<std::string> refresh_token) {
-  std::vector<std::function<void(bool)>> handlers;
+  LoadedHandlers handlers;
   bool signed_in = false;
   {
     const std::lock_guard lock(slot_mutex_);
+    // A sign-in or a sign-out came first and decided: the read is late.
+    if (token_known_) return;
     signed_in = refresh_token.has_value();
     slot_.refresh_token = std::move(refresh_token);
     signed_in_ = signed_in;
-    token_known_ = true;
-    handlers = std::move(loaded_handlers_);
+    handlers = mark_known();
   }
+  announce_known(handlers, signed_in);
+}
+
+Session::LoadedHandlers Session::mark_known() {
+  if (token_known_) return {};
+  token_known_ = true;
+  return std::move(loaded_handlers_);
+}
+
+void Session::announce_known(const LoadedHandlers& handlers, bool signed_in) {
   loaded_.fire();
-  for (auto& handler : handlers) handler(signed_in);
+  for (const auto& handler : handlers) handler(signed_in);
 }
 
 void Session::when_loaded(std::function<void(bool signed_in)> done) {
@@ -78,7 +91,6 @@ net::awaitable<ApiResult<std::string>> Session::access_token() {
   ApiResult<TokenPair> pair = token_pair_from(answer);
 
   bool superseded = false;
-  bool refused = false;
   {
     const std::lock_guard lock(slot_mutex_);
     if (epoch_ != begun) {
@@ -88,15 +100,16 @@ net::awaitable<ApiResult<std::string>> Session::access_token() {
       // after a sign-out but without a revocation. Other errors change
       // nothing.
       if (pair.error().kind == ApiError::Kind::SignedOut) {
-        refused = true;
         slot_ = TokenSlot{};
         ++epoch_;
         signed_in_ = false;
+        delete_refresh_token();
       }
     } else {
       slot_.refresh_token = pair->refresh_token;
       slot_.access_token = pair->access_token;
       slot_.access_expiry = token_expiry(now_(), pair->expires_in);
+      store_refresh_token(pair->refresh_token);
     }
   }
   if (superseded) {
@@ -105,9 +118,7 @@ net::awaitable<ApiResult<std::string>> Session::access_token() {
     if (pair) co_await revoke(std::move(pair->refresh_token));
     co_return ApiError::signed_out();
   }
-  if (refused) co_await delete_refresh_token();
   if (!pair) co_return pair.error();
-  co_await store_refresh_token(pair->refresh_token, begun);
   co_return std::move(pair.value().access_token);
 }
 
@@ -123,10 +134,9 @@ net::awaitable<ApiResult<TokenPair>> Session::exchange_code(std::string code, st
 }
 
 net::awaitable<bool> Session::install_tokens(TokenPair pair, std::optional<Epoch> begun) {
-  co_await loaded_.wait();
   async::AsyncMutex::Guard guard = co_await refresh_lock_.lock();
-  Epoch epoch = 0;
   bool superseded = false;
+  LoadedHandlers handlers;
   {
     const std::lock_guard lock(slot_mutex_);
     superseded = begun && *begun != epoch_;
@@ -135,14 +145,15 @@ net::awaitable<bool> Session::install_tokens(TokenPair pair, std::optional<Epoch
       slot_.access_token = std::move(pair.access_token);
       slot_.access_expiry = token_expiry(now_(), pair.expires_in);
       signed_in_ = true;
-      epoch = epoch_;
+      handlers = mark_known();
+      store_refresh_token(std::move(pair.refresh_token));
     }
   }
   if (superseded) {
     co_await revoke(std::move(pair.refresh_token));
     co_return false;
   }
-  co_await store_refresh_token(std::move(pair.refresh_token), epoch);
+  announce_known(handlers, true);
   co_return true;
 }
 
@@ -153,16 +164,18 @@ net::awaitable<void> Session::forget_access_token() {
 }
 
 net::awaitable<void> Session::sign_out() {
-  co_await loaded_.wait();
   std::optional<std::string> refresh_token;
+  LoadedHandlers handlers;
   {
     const std::lock_guard lock(slot_mutex_);
     refresh_token = std::exchange(slot_.refresh_token, std::nullopt);
     slot_.access_token.reset();
     ++epoch_;
     signed_in_ = false;
+    handlers = mark_known();
+    delete_refresh_token();
   }
-  co_await delete_refresh_token();
+  announce_known(handlers, false);
   // Whatever the service answers, the session is already over here.
   if (refresh_token) co_await revoke(std::move(*refresh_token));
 }
@@ -172,32 +185,20 @@ net::awaitable<void> Session::revoke(std::string refresh_token) {
   static_cast<void>(co_await client_.post_form(revoke_paths(), std::move(fields)));
 }
 
-net::awaitable<void> Session::store_refresh_token(std::string token, Epoch epoch) {
-  auto write = [this, token = std::move(token), epoch] {
-    const std::lock_guard store_lock(store_mutex_);
-    {
-      const std::lock_guard lock(slot_mutex_);
-      if (epoch != epoch_) return;
-    }
+void Session::store_refresh_token(std::string token) {
+  if (keyring_) {
+    keyring_->write(std::move(token));
+  } else {
     store_.store(token);
-  };
-  if (store_.in_memory()) {
-    write();
-    co_return;
   }
-  co_await async::run_blocking(blocking_, std::move(write));
 }
 
-net::awaitable<void> Session::delete_refresh_token() {
-  auto erase = [this] {
-    const std::lock_guard store_lock(store_mutex_);
-    store_.erase();
-  };
-  if (store_.in_memory()) {
-    erase();
-    co_return;
+void Session::delete_refresh_token() {
+  if (keyring_) {
+    keyring_->erase();
+  } else {
+    static_cast<void>(store_.erase());
   }
-  co_await async::run_blocking(blocking_, std::move(erase));
 }
 
 }  // namespace zenvaro::session

@@ -10,6 +10,12 @@
 // the refresh token twice. A sign-out never waits for that lock: it ends the
 // session at once, and a refresh or sign-in that finishes afterwards is
 // discarded (its new refresh token revoked, never stored).
+//
+// The keyring is never waited for: it may sit behind an unlock prompt for as
+// long as the user leaves it up. Writes and erases go to the keyring thread
+// and the session goes on in memory at once; a sign-in or a sign-out that
+// comes before the stored token has been read decides, and the late read is
+// discarded.
 
 #include <atomic>
 #include <chrono>
@@ -20,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "session/api_result.hpp"
+#include "session/keyring_thread.hpp"
 #include "session/refresh_token_store.hpp"
 #include "session/service_client.hpp"
 #include "session/token_pair.hpp"
@@ -47,17 +53,18 @@ class Session {
   using Epoch = std::uint64_t;
 
   // A session whose stored token is read by load().
-  Session(ServiceClient& client, RefreshTokenStore& store, net::any_io_executor blocking,
-          std::function<Clock::time_point()> now);
+  Session(ServiceClient& client, RefreshTokenStore& store, std::function<Clock::time_point()> now,
+          std::chrono::milliseconds erase_retry = keyring_erase_retry);
   // A session that starts with `refresh_token` as if it had been loaded.
-  Session(ServiceClient& client, RefreshTokenStore& store, net::any_io_executor blocking,
-          std::function<Clock::time_point()> now, std::optional<std::string> refresh_token);
+  Session(ServiceClient& client, RefreshTokenStore& store, std::function<Clock::time_point()> now,
+          std::optional<std::string> refresh_token, std::chrono::milliseconds erase_retry = keyring_erase_retry);
 
-  // Starts reading the stored refresh token on the blocking pool. Every
-  // request of the session waits for it.
+  // Starts reading the stored refresh token on the keyring thread. A refresh
+  // waits for it; a sign-in or a sign-out does not.
   void load();
-  // Runs `done` with the signed-in state once the stored token is known: at
-  // once when it is, else on the thread that read it.
+  // Runs `done` with the signed-in state once it is known (the stored token
+  // read, or a sign-in or sign-out before that): at once when it is, else on
+  // the thread that learnt it.
   void when_loaded(std::function<void(bool signed_in)> done);
 
   // True while the session holds a refresh token.
@@ -69,35 +76,43 @@ class Session {
   // The token endpoint's answer to an authorization code.
   [[nodiscard]] net::awaitable<ApiResult<TokenPair>> exchange_code(std::string code, std::string redirect_uri,
                                                                    std::string verifier);
-  // Stores the tokens of a new sign-in, unless the user signed out since
-  // `begun` (when given): the tokens are then revoked and false comes back.
+  // Takes the tokens of a new sign-in and starts storing them, unless the
+  // user signed out since `begun` (when given): the tokens are then revoked
+  // and false comes back.
   [[nodiscard]] net::awaitable<bool> install_tokens(TokenPair pair, std::optional<Epoch> begun = std::nullopt);
   // Drops the access token and keeps the refresh token.
   [[nodiscard]] net::awaitable<void> forget_access_token();
-  // Ends the session at once and erases the stored token, then revokes the
-  // refresh token at the service; reports nothing.
+  // Ends the session at once and starts erasing the stored token, then
+  // revokes the refresh token at the service; reports nothing.
   [[nodiscard]] net::awaitable<void> sign_out();
 
  private:
+  using LoadedHandlers = std::vector<std::function<void(bool)>>;
+
   void take_loaded(std::optional<std::string> refresh_token);
-  [[nodiscard]] net::awaitable<void> store_refresh_token(std::string token, Epoch epoch);
-  [[nodiscard]] net::awaitable<void> delete_refresh_token();
+  // With slot_mutex_: the signed-in state is known from now on. The
+  // handlers that waited for it come back for announce_known().
+  [[nodiscard]] LoadedHandlers mark_known();
+  void announce_known(const LoadedHandlers& handlers, bool signed_in);
+  // With slot_mutex_, so that a change never lands after a later one.
+  void store_refresh_token(std::string token);
+  void delete_refresh_token();
   [[nodiscard]] net::awaitable<void> revoke(std::string refresh_token);
 
   ServiceClient& client_;
   RefreshTokenStore& store_;
-  net::any_io_executor blocking_;
   std::function<Clock::time_point()> now_;
   std::atomic<bool> signed_in_{false};
   async::OneShot<> loaded_;
   async::AsyncMutex refresh_lock_;
-  // Keeps a store that lost its epoch from landing after the erase.
-  std::mutex store_mutex_;
   mutable std::mutex slot_mutex_;
-  TokenSlot slot_;                                          // with slot_mutex_
-  Epoch epoch_ = 0;                                         // with slot_mutex_
-  bool token_known_ = false;                                // with slot_mutex_
-  std::vector<std::function<void(bool)>> loaded_handlers_;  // with slot_mutex_
+  TokenSlot slot_;                  // with slot_mutex_
+  Epoch epoch_ = 0;                 // with slot_mutex_
+  bool token_known_ = false;        // with slot_mutex_
+  LoadedHandlers loaded_handlers_;  // with slot_mutex_
+  // Last: its thread calls back into the members above until it is joined.
+  // None in self-check mode, whose store never blocks.
+  std::optional<KeyringThread> keyring_;
 };
 
 }  // namespace zenvaro::session

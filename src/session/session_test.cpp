@@ -1,6 +1,8 @@
 #include "session/session.hpp"
 
 #include <future>
+#include <stdexcept>
+#include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -48,15 +50,31 @@ struct SessionFixture : ::testing::Test {
 
   void open(bool in_memory, std::optional<std::string> loaded) {
     store = std::make_unique<RefreshTokenStore>(shell, in_memory);
-    session = std::make_unique<Session>(*client, *store, runtime.blocking_executor(), [this] { return now; },
-                                        std::move(loaded));
+    session = std::make_unique<Session>(*client, *store, [this] { return now; }, std::move(loaded), erase_retry);
   }
 
   // A session whose requests go to `revocations` instead of the network.
   void open_offline(std::optional<std::string> loaded) {
     store = std::make_unique<RefreshTokenStore>(shell, false);
-    session = std::make_unique<Session>(*offline, *store, runtime.blocking_executor(), [this] { return now; },
-                                        std::move(loaded));
+    session = std::make_unique<Session>(*offline, *store, [this] { return now; }, std::move(loaded), erase_retry);
+  }
+
+  // An offline session that reads its stored token itself.
+  void open_loading() {
+    store = std::make_unique<RefreshTokenStore>(shell, false);
+    session = std::make_unique<Session>(*offline, *store, [this] { return now; }, erase_retry);
+    session->load();
+  }
+
+  // Ends the session once its keyring thread has carried out what it was
+  // asked: the credentials are then the test's to read.
+  void close() { session.reset(); }
+
+  bool stored(const std::string& token) {
+    return shell.await_credentials([&](const auto& held) { return held.contains(entry) && held.at(entry) == token; });
+  }
+  bool erased() {
+    return shell.await_credentials([](const auto& held) { return !held.contains(entry); });
   }
 
   static net::awaitable<ApiResult<HttpAnswer>> record(std::vector<std::string>* bodies, HttpRequest request) {
@@ -70,12 +88,22 @@ struct SessionFixture : ::testing::Test {
     co_return co_await std::move(step);
   }
 
+  // Every step finishes within seconds whatever the keyring does.
   template <typename T>
   T run(net::awaitable<T> step) {
-    return *net::co_spawn(runtime.executor(), optional_of(std::move(step)), net::use_future).get();
+    auto done = net::co_spawn(runtime.executor(), optional_of(std::move(step)), net::use_future);
+    if (done.wait_for(step_limit) != std::future_status::ready) throw std::runtime_error("the step is still waiting");
+    return *done.get();
   }
 
-  void run(net::awaitable<void> step) { net::co_spawn(runtime.executor(), std::move(step), net::use_future).get(); }
+  void run(net::awaitable<void> step) {
+    auto done = net::co_spawn(runtime.executor(), std::move(step), net::use_future);
+    if (done.wait_for(step_limit) != std::future_status::ready) throw std::runtime_error("the step is still waiting");
+    done.get();
+  }
+
+  static constexpr auto step_limit = std::chrono::seconds(5);
+  static constexpr auto erase_retry = std::chrono::milliseconds(20);
 
   async::Runtime runtime;
   std::unique_ptr<ServiceClient> client = ServiceClient::create(runtime.executor());
@@ -107,7 +135,7 @@ TEST_F(SessionFixture, InstalledTokensAreStoredAndUsedUntilTheirExpiry) {
   open(false, std::nullopt);
   EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 70})));
   EXPECT_TRUE(session->signed_in());
-  EXPECT_EQ(shell.credentials.at(entry), "r1");
+  EXPECT_TRUE(stored("r1"));
   now += std::chrono::seconds(9);
   const auto token = run(session->access_token());
   ASSERT_TRUE(token);
@@ -126,7 +154,7 @@ TEST_F(SessionFixture, SelfCheckModeKeepsTheSignInInMemory) {
 TEST_F(SessionFixture, TheStoredTokenIsReadByTheSessionItself) {
   shell.credentials[entry] = "stored";
   store = std::make_unique<RefreshTokenStore>(shell, false);
-  session = std::make_unique<Session>(*client, *store, runtime.blocking_executor(), [this] { return now; });
+  session = std::make_unique<Session>(*client, *store, [this] { return now; });
   std::promise<bool> loaded;
   session->when_loaded([&loaded](bool signed_in) { loaded.set_value(signed_in); });
   EXPECT_FALSE(session->signed_in()) << "nothing is known before the read";
@@ -144,15 +172,87 @@ TEST_F(SessionFixture, ASignInBegunBeforeASignOutInstallsNothing) {
   const Session::Epoch begun = session->epoch();
   run(session->sign_out());
   EXPECT_FALSE(session->signed_in());
-  EXPECT_FALSE(shell.credentials.contains(entry));
+  EXPECT_TRUE(erased());
   EXPECT_FALSE(run(session->install_tokens(TokenPair{"a2", "r2", 3600}, begun)));
   EXPECT_FALSE(session->signed_in());
+  close();
   EXPECT_FALSE(shell.credentials.contains(entry)) << "the late tokens are never stored";
+  open_offline(std::nullopt);
   EXPECT_EQ(revocations, (std::vector<std::string>{"token=r1&client_id=zenvaro-windows",
                                                    "token=r2&client_id=zenvaro-windows"}))
       << "both refresh tokens are revoked";
   EXPECT_TRUE(run(session->install_tokens(TokenPair{"a3", "r3", 3600}, session->epoch())));
-  EXPECT_EQ(shell.credentials.at(entry), "r3");
+  EXPECT_TRUE(stored("r3"));
+}
+
+// The keyring's collection is locked and its unlock prompt stays up until
+// the test answers it: the session never waits for it.
+TEST_F(SessionFixture, ASignInGoesOnWhileItsStoreWaitsOnTheUnlockPrompt) {
+  for (const bool unlock : {true, false}) {
+    shell.credentials.clear();
+    shell.lock_keyring();
+    open_offline(std::nullopt);
+    EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
+    ASSERT_TRUE(shell.await_keyring_prompt());
+    EXPECT_TRUE(session->signed_in());
+    const auto token = run(session->access_token());
+    ASSERT_TRUE(token);
+    EXPECT_EQ(*token, "a1");
+    shell.answer_keyring_prompt(unlock);
+    close();
+    EXPECT_EQ(shell.credentials.contains(entry), unlock) << "unlocked: stored; cancelled: dropped";
+  }
+  EXPECT_TRUE(revocations.empty());
+}
+
+TEST_F(SessionFixture, AStartUpReadOnThePromptHoldsNoSignInAndItsLateAnswerIsDiscarded) {
+  shell.credentials[entry] = "stored";
+  shell.lock_keyring();
+  open_loading();
+  ASSERT_TRUE(shell.await_keyring_prompt());
+  EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
+  const auto token = run(session->access_token());
+  ASSERT_TRUE(token) << "a token request no longer waits for the read";
+  EXPECT_EQ(*token, "a1");
+  shell.answer_keyring_prompt(true);
+  EXPECT_TRUE(stored("r1"));
+  now += std::chrono::hours(2);
+  static_cast<void>(run(session->access_token()));
+  EXPECT_EQ(revocations, (std::vector<std::string>{"grant_type=refresh_token&client_id=zenvaro-windows&refresh_token=r1"}))
+      << "the read's \"stored\" never replaced the sign-in's token";
+}
+
+TEST_F(SessionFixture, ASignOutDuringTheStartUpReadErasesTheEntryOnceTheCollectionUnlocks) {
+  for (const bool unlock_at_prompt : {true, false}) {
+    shell.credentials = {{entry, "stored"}};
+    shell.lock_keyring();
+    open_loading();
+    ASSERT_TRUE(shell.await_keyring_prompt());
+    run(session->sign_out());
+    EXPECT_FALSE(session->signed_in());
+    shell.answer_keyring_prompt(unlock_at_prompt);
+    // A cancelled prompt leaves the collection locked and the erase failing
+    // until it is unlocked some other way.
+    if (!unlock_at_prompt) shell.unlock_keyring();
+    EXPECT_TRUE(erased());
+    EXPECT_FALSE(session->signed_in()) << "the late read is discarded";
+    close();
+  }
+  EXPECT_TRUE(revocations.empty()) << "no token was held when the user signed out";
+}
+
+TEST_F(SessionFixture, ANewSignInReplacesAnEraseThatWaitsForTheUnlock) {
+  shell.credentials[entry] = "r1";
+  open_offline("r1");
+  shell.lock_keyring();
+  run(session->sign_out());
+  EXPECT_TRUE(run(session->install_tokens(TokenPair{"a2", "r2", 3600})));
+  ASSERT_TRUE(shell.await_keyring_prompt());
+  shell.answer_keyring_prompt(true);
+  EXPECT_TRUE(stored("r2"));
+  std::this_thread::sleep_for(erase_retry * 5);
+  close();
+  EXPECT_EQ(shell.credentials.at(entry), "r2") << "the replaced erase is not tried again";
 }
 
 }  // namespace

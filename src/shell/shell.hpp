@@ -8,7 +8,8 @@
 //
 // Threads: every member except dispatch() and the credential store must be
 // called on the main thread. dispatch() may be called from any thread. The
-// credential store blocks and is called from worker threads only.
+// credential store blocks, for as long as an unlock prompt stays up, and is
+// called from a thread of its own (the session's keyring thread) only.
 
 #include <cstdint>
 #include <filesystem>
@@ -119,7 +120,8 @@ class Shell {
   // The per-user configuration folder of the application.
   [[nodiscard]] virtual std::filesystem::path data_dir() const = 0;
 
-  // Blocking credential store: call from worker threads.
+  // Blocking credential store, which may wait on the keyring's unlock
+  // prompt: call from a thread that nothing else waits for.
   [[nodiscard]] virtual std::optional<std::string> read_credential(const std::string& target,
                                                                    const std::string& user) = 0;
   virtual bool write_credential(const std::string& target, const std::string& user,

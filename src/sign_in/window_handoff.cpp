@@ -80,7 +80,8 @@ net::awaitable<ApiResult<HttpAnswer>> request_handoff(session::ServiceClient& cl
   nlohmann::json body;
   body["code_challenge"] = std::move(code_challenge);
   body["code_challenge_method"] = "S256";
-  co_return co_await client.post_json("/v1/oauth/handoff", std::move(access_token), std::move(body));
+  co_return co_await client.post_json("/v1/oauth/handoff", std::move(access_token), std::move(body),
+                                     session::AnswerKind::handoff);
 }
 
 net::awaitable<std::optional<std::string>> window_handoff(AppState& state, session::ServiceClient& client,

@@ -10,13 +10,12 @@
 
 namespace zenvaro::startup {
 
-Program::Program(AppState& state, session::ServiceClient& client, boost::asio::any_io_executor blocking,
+Program::Program(AppState& state, session::ServiceClient& client,
                  std::shared_ptr<const updates::UpdateServices> update_services, const std::string& report_path)
     : state_(state),
-      blocking_(std::move(blocking)),
       client_(client),
       store_(state.shell, state.self_check()),
-      session_(client, store_, blocking_, state.now),
+      session_(client, store_, state.now),
       site_(state),
       poller_(state, client, session_),
       sign_in_(state, client, session_, site_, poller_),

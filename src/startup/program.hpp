@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 
-#include <boost/asio/any_io_executor.hpp>
-
 #include "alerts/alert_poller.hpp"
 #include "app/app_context.hpp"
 #include "app/feature_calls.hpp"
@@ -31,7 +29,7 @@ class Program final : public app::FeatureCalls {
  public:
   // `report_path` is the self-check report's, in self-check mode;
   // `update_services` are used in normal mode.
-  Program(AppState& state, session::ServiceClient& client, boost::asio::any_io_executor blocking,
+  Program(AppState& state, session::ServiceClient& client,
           std::shared_ptr<const updates::UpdateServices> update_services, const std::string& report_path);
 
   // Starts reading the stored sign-in; call it as early as possible.
@@ -57,7 +55,6 @@ class Program final : public app::FeatureCalls {
   void start_self_check();
 
   AppState& state_;
-  boost::asio::any_io_executor blocking_;
   session::ServiceClient& client_;
   session::RefreshTokenStore store_;
   session::Session session_;

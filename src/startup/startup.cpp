@@ -42,7 +42,7 @@ void run(shell::Shell& shell, std::vector<std::string> arguments) {
   if (!client) config::fail_to_start(http_client_failure);
   auto update_services =
       std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.executor(), runtime.blocking_executor()));
-  Program program(state, *client, runtime.blocking_executor(), std::move(update_services),
+  Program program(state, *client, std::move(update_services),
                   report_path != nullptr ? report_path : "");
   // The keyring answers while GTK and the web view start on this thread.
   program.load_session();

@@ -1,5 +1,9 @@
 #include "startup/startup.hpp"
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "config/config.hpp"
@@ -48,8 +52,15 @@ struct ProgramFixture : zenvaro::testing::WindowFixture {
     services->blocking = tasks.get_executor();
     services->settings = [] { return updates::build_settings(); };
     services->fetch = [this](updates::HttpsRequest request) { return nothing_new(&update_requests, std::move(request)); };
-    program.emplace(state, *client, tasks.get_executor(), std::move(services), "report.json");
+    program.emplace(state, *client, std::move(services), "report.json");
     return *program;
+  }
+
+  // The stored token is read on the session's keyring thread.
+  bool await_loaded() {
+    auto known = std::make_shared<std::promise<void>>();
+    program->session().when_loaded([known](bool) { known->set_value(); });
+    return known->get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   }
 
   std::vector<std::string> requests;
@@ -83,7 +94,7 @@ TEST(Startup, SignedInStartChecksTheAlertItemAndStartsThePoller) {
   f.shell.credentials[credential] = "r1";
   Program& program = f.make();
   program.load_session();
-  f.settle();
+  ASSERT_TRUE(f.await_loaded());
   ASSERT_FALSE(program.setup(launcher + "/").has_value());
   f.settle();
   EXPECT_TRUE(f.alerts_checked());
@@ -97,6 +108,7 @@ TEST(Startup, AStoredSignInReadAfterTheSetupStillChecksTheItemAndStartsThePoller
   ASSERT_FALSE(program.setup(launcher + "/").has_value());
   EXPECT_FALSE(f.alerts_checked());
   program.load_session();
+  ASSERT_TRUE(f.await_loaded());
   f.settle();
   EXPECT_TRUE(f.alerts_checked());
   EXPECT_TRUE(program.poller().running());

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   const auto client = session::ServiceClient::create(runtime.executor());
   if (!client) return 1;
   session::RefreshTokenStore store(driver.shell, false);
-  session::Session session(*client, store, runtime.blocking_executor(), state.now);
+  session::Session session(*client, store, state.now);
   std::promise<void> loaded;
   session.when_loaded([&loaded](bool) { loaded.set_value(); });
   session.load();

@@ -223,6 +223,105 @@ def poller_bad_answers():
     with_poller(scenario, seen=baseline)
 
 
+MIB = 1024 * 1024
+# AddressSanitizer keeps freed memory in its quarantine and pads every block:
+# under it the resident figures are the sanitizer's, not the program's, and
+# only the rest of each check holds.
+SANITIZED = "libasan" in subprocess.run(["ldd", BINARY], capture_output=True, text=True).stdout
+
+
+def check_memory(settled, peak, after, figures):
+    if SANITIZED:
+        return
+    check(peak - settled <= 32 * MIB, "memory within 32 MiB of its settled value: %s" % figures)
+    check(after - settled <= 16 * MIB, "memory back within 16 MiB: %s" % figures)
+
+
+def resident_bytes(pid):
+    """The process's resident memory, from /proc/PID/status (VmRSS)."""
+    with open("/proc/%d/status" % pid, encoding="utf-8") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise Failure("no VmRSS for %d" % pid)
+
+
+class PeakWatch:
+    """Samples a process's resident memory every 5 ms until stopped."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.peak = resident_bytes(pid)
+        self.running = True
+        self.thread = threading.Thread(target=self.sample, daemon=True)
+        self.thread.start()
+
+    def sample(self):
+        while self.running:
+            self.peak = max(self.peak, resident_bytes(self.pid))
+            threading.Event().wait(0.005)
+
+    def stop(self):
+        self.running = False
+        self.thread.join(timeout=5)
+        return self.peak
+
+
+def poller_oversized_answers():
+    """Answers padded far past each cap, sent at once with a Content-Length and
+    chunked without one: each is refused with the memory kept near its settled
+    value, the driver goes on, and the next normal answer works."""
+    token = {"access_token": "a", "refresh_token": "r", "expires_in": 3600, "token_type": "Bearer"}
+    fired = iter(["s%d" % n for n in range(1, 100)])
+    add_alert(id="a1", card_name="Ember Drake", last_fired_at=next(fired), events=[{"message": "fired"}])
+    report = []
+
+    def oversized(poller, what, padded_fault, polls_before=()):
+        for chunked in (False, True):
+            for extra in polls_before:
+                fault(**extra)
+                poller.polled()
+            settled = resident_bytes(poller.process.pid)
+            watch = PeakWatch(poller.process.pid)
+            fault(times=1, status=200, chunked=chunked, **padded_fault)
+            shown = poller.polled()
+            peak = watch.stop()
+            threading.Event().wait(0.5)
+            after = resident_bytes(poller.process.pid)
+            report.append("%s%s: settled %.1f MiB, peak +%.1f MiB, after +%.1f MiB"
+                          % (what, " (chunked)" if chunked else "", settled / MIB, (peak - settled) / MIB,
+                             (after - settled) / MIB))
+            check(poller.process.poll() is None, "the driver runs after the oversized %s" % what)
+            check_memory(settled, peak, after, report[-1])
+            yield shown
+
+    def scenario(poller, folder):
+        check(poller.polled() == [("Price alert: Ember Drake", "fired")], "a first normal poll")
+        for shown in oversized(poller, "alert list", dict(path="/v1/me/alerts", method="GET", body={"items": []},
+                                                              pad_bytes=134_000_000)):
+            check(shown == [], "a refused list shows nothing")
+            add_alert(id="a1", card_name="Ember Drake", last_fired_at=next(fired))
+            check(poller.polled() == [("Price alert: Ember Drake", "fired")], "the next list works")
+        add_alert(id="a1", card_name="Ember Drake", last_fired_at=next(fired))
+        for shown in oversized(poller, "events", dict(path="/v1/me/alerts/a1/events", method="GET",
+                                                          body={"items": []}, pad_bytes=50_000_000)):
+            check(shown == [("Price alert: Ember Drake", FALLBACK)], "refused events give the fallback: %s" % shown)
+            add_alert(id="a1", card_name="Ember Drake", last_fired_at=next(fired))
+            check(poller.polled() == [("Price alert: Ember Drake", "fired")], "the next events work")
+            add_alert(id="a1", card_name="Ember Drake", last_fired_at=next(fired))
+        # A 401 on the list drops the access token, so the next poll refreshes.
+        unauthorized = dict(path="/v1/me/alerts", method="GET", times=1, status=401, body={"error": "unauthorized"})
+        for shown in oversized(poller, "token answer", dict(path="/oauth/token", method="POST", body=token,
+                                                                pad_bytes=100_000_000),
+                               polls_before=[unauthorized]):
+            check(shown == [], "a refused refresh lists nothing")
+            check(poller.polled() == [("Price alert: Ember Drake", "fired")], "the next refresh works")
+            add_alert(id="a1", card_name="Ember Drake", last_fired_at=next(fired))
+        print("\n".join(report))
+
+    with_poller(scenario, seen='{"a1":"s0"}')
+
+
 def poller_session():
     add_alert(id="a1", card_name="Ember Drake", last_fired_at="s1")
 
@@ -370,6 +469,42 @@ def program_baseline():
         check(read_seen(config_dir()) == {"a1": "2026-01-01T00:00:00Z"}, "the baseline")
         check(notifications() == [], "the first poll without a baseline shows nothing")
         check(events_requested() == [], "and asks for no events")
+    finally:
+        app.stop()
+
+
+def program_long_answers():
+    """The program itself: one alert's events padded far past their cap give
+    the fallback body, a long message within the cap is cut to what a
+    notification shows, and the main process's memory stays near its
+    settled value throughout."""
+    add_alert(id="a1", card_name="Padded", last_fired_at="2026-01-01T00:00:00Z", events=[{"message": "unread"}])
+    add_alert(id="a2", card_name="Long", last_fired_at="2026-01-02T00:00:00Z",
+              events=[{"message": "y" * 600_000}])
+    add_alert(id="a3", card_name="Short", last_fired_at="2026-01-03T00:00:00Z", events=[{"message": "z" * 500}])
+    fault(path="/v1/me/alerts/a1/events", method="GET", status=200, body={"items": []}, pad_bytes=50_000_000)
+    os.makedirs(config_dir(), exist_ok=True)
+    with open(seen_path(), "w", encoding="utf-8") as out:
+        out.write("{}")
+    app, _ = start_program()
+    try:
+        wait_for("the home page", 60, lambda: [r for r in requests("/") if r["method"] == "GET"], 0.5)
+        threading.Event().wait(5)
+        check(not requests("/v1/me/alerts"), "no poll yet")
+        settled = resident_bytes(app.process.pid)
+        watch = PeakWatch(app.process.pid)
+        wait_for("three notifications", 60, lambda: len(notifications()) >= 3, 0.2)
+        threading.Event().wait(1)
+        peak = watch.stop()
+        after = resident_bytes(app.process.pid)
+        figures = ("program: settled %.1f MiB, peak +%.1f MiB, after +%.1f MiB"
+                   % (settled / MIB, (peak - settled) / MIB, (after - settled) / MIB))
+        print(figures)
+        shown = [(n["summary"], n["body"]) for n in notifications()]
+        check(shown == [("Price alert: Padded", FALLBACK), ("Price alert: Long", "y" * 500 + "\u2026"),
+                        ("Price alert: Short", "z" * 500)], "bodies: %s" % [(t, b[:40], len(b)) for t, b in shown])
+        check(app.process.poll() is None, "the program runs")
+        check_memory(settled, peak, after, figures)
     finally:
         app.stop()
 

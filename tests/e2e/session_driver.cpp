@@ -95,14 +95,16 @@ net::awaitable<json> post_form_step(session::ServiceClient* client, std::vector<
 }
 
 net::awaitable<json> get_json_step(session::ServiceClient* client, std::string path, std::string token) {
-  const auto record = co_await client->get_json<Health>(std::move(path), std::move(token), &decode_health);
+  const auto record = co_await client->get_json<Health>(std::move(path), std::move(token), session::AnswerKind::alert_list,
+                                                          &decode_health);
   if (!record) co_return error_json(record.error());
   co_return json{{"record", {{"status", record->status}}}};
 }
 
 net::awaitable<json> post_json_step(session::ServiceClient* client, std::string path, std::string token,
                                     json value) {
-  const auto answer = co_await client->post_json(std::move(path), std::move(token), std::move(value));
+  const auto answer = co_await client->post_json(std::move(path), std::move(token), std::move(value),
+                                                session::AnswerKind::handoff);
   co_return answer_json(answer);
 }
 
@@ -195,7 +197,7 @@ int run_session(async::Runtime& runtime, session::ServiceClient& client, std::ve
   session::RefreshTokenStore store(*shell, in_memory);
   auto offset = std::make_shared<std::atomic<long long>>(0);
   auto now = [offset] { return session::Clock::now() + std::chrono::seconds(offset->load()); };
-  session::Session session(client, store, runtime.blocking_executor(), now);
+  session::Session session(client, store, now);
   std::promise<void> loaded;
   session.when_loaded([&loaded](bool) { loaded.set_value(); });
   session.load();

@@ -19,7 +19,7 @@ import urllib.parse
 import urllib.request
 
 from update_test import ACCESSIBLE, dialogs, wait_dialog
-from window_harness import HOST, ORIGIN, TOKEN, browser_log, check, control, page_requests, requests, \
+from window_harness import HOST, KEYRING_ENTRY, ORIGIN, TOKEN, browser_log, check, control, page_requests, requests, \
     run_scenarios, wait_for
 from window_test import alerts_item_checked, keyring_entry
 
@@ -227,8 +227,183 @@ def failures_and_hand_off(start):
     wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
 
 
+def resident_bytes(pid):
+    with open("/proc/%d/status" % pid, encoding="utf-8") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise Failure("no VmRSS for %d" % pid)
+
+
+def oversized_token_answer(start):
+    """A token answer padded far past its cap ends the sign-in in its dialog,
+    with the program's memory near where it was; the next sign-in works."""
+    mib = 1024 * 1024
+    control("POST", "/settings", {"auto_approve": True})
+    app = start_on_home(start)
+    browser = Browser(app)
+    time.sleep(3)
+    settled = resident_bytes(app.process.pid)
+    peak = settled
+    control("POST", "/faults", {"path": "/oauth/token", "method": "POST", "status": 200, "times": 1,
+                                "body": {"access_token": "a", "refresh_token": "r", "expires_in": 3600},
+                                "pad_bytes": 100_000_000})
+    address = browser.sign_in_from_menu()
+    browser.callback_approved(address)
+    deadline = time.monotonic() + 20
+    while not dialogs(app) and time.monotonic() < deadline:
+        peak = max(peak, resident_bytes(app.process.pid))
+        time.sleep(0.01)
+    dialog = wait_dialog(app, "the sign-in's dialog", 1)
+    check(dialog.text == FAILED + "Zenvaro can't be reached right now (error decoding response body).",
+          "dialog text %r" % dialog.text)
+    after = resident_bytes(app.process.pid)
+    print("program: settled %.1f MiB, peak +%.1f MiB, after +%.1f MiB"
+          % (settled / mib, (peak - settled) / mib, (after - settled) / mib))
+    # Under AddressSanitizer the figures are its quarantine's, not the program's.
+    if "libasan" not in subprocess.run(["ldd", os.environ["ZENVARO_BINARY"]], capture_output=True, text=True).stdout:
+        check(peak - settled <= 32 * mib and after - settled <= 16 * mib, "memory near its settled value")
+    dialog.press()
+    check(keyring_entry() is None, "still signed out")
+    address = browser.sign_in_from_menu()
+    browser.callback_approved(address)
+    wait_for("the hand-off form", 30, lambda: window_requests("/auth/handoff"))
+    wait_for("the refresh token in the keyring", 10, keyring_entry)
+
+
+LOGIN_COLLECTION = "/org/freedesktop/secrets/collection/login"
+UNLOCK_PROMPT = "Unlock Login Keyring"
+
+
+def lock_keyring():
+    """Locks the login collection. The keyring's system prompter (gcr's) is
+    started by the bus, which learns the sandbox's display here, so an unlock
+    prompt really shows and waits for an answer."""
+    subprocess.run(["dbus-update-activation-environment", "DISPLAY=" + os.environ["DISPLAY"]], check=True)
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                    "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                    "array:objpath:" + LOGIN_COLLECTION], check=True, capture_output=True)
+    check(keyring_locked(), "the login collection is locked")
+
+
+def keyring_locked():
+    shown = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.secrets",
+                            LOGIN_COLLECTION, "org.freedesktop.DBus.Properties.Get",
+                            "string:org.freedesktop.Secret.Collection", "string:Locked"],
+                           capture_output=True, text=True, check=True)
+    return shown.stdout.split()[-1] == "true"
+
+
+def unlock_prompt():
+    found = subprocess.run(["xdotool", "search", "--name", UNLOCK_PROMPT], capture_output=True, text=True)
+    ids = found.stdout.split()
+    return ids[0] if ids else None
+
+
+def answer_unlock_prompt(unlock):
+    """Types the login password into the prompt, or cancels it."""
+    prompt = wait_for("the unlock prompt", 10, unlock_prompt)
+    subprocess.run(["xdotool", "windowfocus", "--sync", prompt], check=True)
+    if unlock:
+        subprocess.run(["xdotool", "type", "--delay", "20", "sandbox"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+    else:
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the prompt gone", 10, lambda: unlock_prompt() is None, 0.2)
+
+
+def unlock_by_hand():
+    """The user unlocks the collection from elsewhere: another program's store
+    asks for the unlock, and its prompt is answered with the password."""
+    other = subprocess.Popen(["secret-tool", "store", "--label=Another program", "target", "another-program"],
+                             stdin=subprocess.PIPE, text=True)
+    other.stdin.write("its secret")
+    other.stdin.close()
+    answer_unlock_prompt(True)
+    check(other.wait(timeout=10) == 0, "the other program's store")
+    check(not keyring_locked(), "the collection is unlocked")
+
+
+def sign_in_with_the_keyring_locked(start, unlock):
+    """The sign-in finishes in memory while the keyring's unlock prompt is up;
+    the token lands in the keyring when the prompt is answered, or nowhere
+    when it is cancelled."""
+    control("POST", "/settings", {"auto_approve": True})
+    lock_keyring()
+    app = start_on_home(start)
+    browser = Browser(app)
+    address = browser.sign_in_from_menu()
+    browser.callback_approved(address)
+    wait_for("the code exchange", 20, lambda: [r for r in requests("/oauth/token")
+                                               if form(r).get("grant_type") == "authorization_code"], 0.05)
+    answered = time.monotonic()
+    wait_for("the keyring's unlock prompt", 10, unlock_prompt, 0.2)
+    wait_for("the hand-off form within 5 s of the token answer", 5, lambda: window_requests("/auth/handoff"), 0.1)
+    check(alerts_item_checked(app), "the alert item is checked")
+    check(time.monotonic() - answered <= 5, "the hand-off and the check mark within 5 s")
+    check(window_title(app) != WAITING_TITLE, "the waiting title is gone")
+    # The poller's first poll comes its fixed 20 s after it started.
+    wait_for("the first alert poll", 30, lambda: requests("/v1/me/alerts"), 0.2)
+    check(time.monotonic() - answered <= 25, "the first poll 20 s after the sign-in, not after the prompt")
+    check(unlock_prompt() and keyring_locked(), "the prompt is still up and the collection locked")
+
+    answer_unlock_prompt(unlock)
+    if unlock:
+        check(not keyring_locked(), "the collection is unlocked")
+        wait_for("the refresh token in the keyring", 10, keyring_entry)
+    else:
+        time.sleep(2)
+        check(keyring_locked(), "a cancelled prompt leaves the collection locked")
+        # Unlock it to look: the cancelled store was dropped, not kept for later.
+        unlock_by_hand()
+        check(keyring_entry() is None, "nothing is stored")
+        time.sleep(1)
+        check(keyring_entry() is None, "and nothing lands later")
+    check(app.process.poll() is None, "the program runs")
+    check(alerts_item_checked(app), "still signed in")
+    check(not dialogs(app), "no dialog")
+
+
+def sign_out_with_the_keyring_locked(start, unlock_at_prompt):
+    """The start-up read waits on the unlock prompt; a sign-out meanwhile goes
+    through at once. The read's late answer is discarded and the stored token
+    erased: at once when the prompt unlocks the collection, or, when it is
+    cancelled, as soon as the collection is unlocked some other way."""
+    stored = control("POST", "/tokens")["refresh_token"]
+    subprocess.run(["secret-tool", "store", "--label=Zenvaro test", *KEYRING_ENTRY], input=stored, text=True,
+                   check=True)
+    lock_keyring()
+    # The home page follows the service's logout link a moment after it loads.
+    control("POST", "/faults", {
+        "path": "/", "method": "GET", "status": 200, "times": 1, "content_type": "text/html; charset=utf-8",
+        "body": "<!doctype html><title>Home \u00b7 Zenvaro</title><a id=out href='/auth/logout'>Sign out</a>"
+                "<script>setTimeout(() => document.getElementById('out').click(), 300)</script>"})
+    app = start(env=ACCESSIBLE)
+    wait_for("the start-up read's unlock prompt", 30, unlock_prompt, 0.2)
+    wait_for("the logout page in the window", 30, lambda: page_requests("/auth/logout"), 0.2)
+    check(unlock_prompt() and keyring_locked(), "the prompt is still up")
+    if unlock_at_prompt:
+        answer_unlock_prompt(True)
+    else:
+        answer_unlock_prompt(False)
+        time.sleep(2)
+        check(keyring_locked(), "a cancelled prompt leaves the collection locked")
+        unlock_by_hand()
+    wait_for("the stored token erased", 10, lambda: keyring_entry() is None, 0.2)
+    time.sleep(2)
+    check(alerts_item_checked(app) is False, "the session stays signed out")
+    check(not requests("/oauth/revoke"), "no token was held to revoke")
+    check(not requests("/oauth/token") and not requests("/v1/me/alerts"), "the late read started nothing")
+    check(app.process.poll() is None, "the program runs")
+
+
 if __name__ == "__main__":
     run_scenarios({
         "chromium": with_a_real_browser,
         "failures": failures_and_hand_off,
+        "keyring_unlocked": lambda start: sign_in_with_the_keyring_locked(start, True),
+        "keyring_cancelled": lambda start: sign_in_with_the_keyring_locked(start, False),
+        "oversized_token": oversized_token_answer,
+        "keyring_sign_out_unlocked": lambda start: sign_out_with_the_keyring_locked(start, True),
+        "keyring_sign_out_cancelled": lambda start: sign_out_with_the_keyring_locked(start, False),
     })

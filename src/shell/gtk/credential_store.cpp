@@ -42,7 +42,15 @@ bool delete_secret(const std::string& target, const std::string& user) {
   glib::ErrorSlot error;
   secret_password_clear_sync(credential_schema(), nullptr, error.out(), "target", target.c_str(), "user",
                              user.c_str(), nullptr);
-  return error.take() == nullptr;
+  if (error.take() != nullptr) return false;
+  // A clear passes over the items of a locked collection without a word:
+  // look whether one is left, without unlocking (so without a prompt).
+  glib::ErrorSlot search_error;
+  GList* left = secret_password_search_sync(credential_schema(), SECRET_SEARCH_ALL, nullptr, search_error.out(),
+                                            "target", target.c_str(), "user", user.c_str(), nullptr);
+  const bool none_left = left == nullptr && search_error.take() == nullptr;
+  g_list_free_full(left, g_object_unref);
+  return none_left;
 }
 
 bool write_secret(const std::string& target, const std::string& user, const std::string& secret) {

@@ -1,7 +1,10 @@
 #pragma once
 
 // The credential store: generic secrets in the Secret Service, found by the
-// attributes "target" and "user". Every call blocks; worker threads only.
+// attributes "target" and "user". Every call blocks, a read of a locked item
+// and a write into a locked collection until the user answers the unlock
+// prompt; a delete in a locked collection fails at once. Call them from a
+// thread that nothing else waits for.
 
 #include <optional>
 #include <string>

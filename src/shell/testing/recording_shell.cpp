@@ -134,18 +134,67 @@ void RecordingShell::show_notification(const std::string& summary, const std::st
 std::filesystem::path RecordingShell::data_dir() const { return config_dir; }
 
 std::optional<std::string> RecordingShell::read_credential(const std::string& target, const std::string& user) {
-  const auto found = credentials.find({target, user});
-  if (found == credentials.end()) return std::nullopt;
-  return found->second;
+  std::unique_lock lock(keyring_mutex_);
+  // Nothing to unlock for an entry that is not there.
+  if (!credentials.contains({target, user}) || !pass_keyring_prompt(lock)) return std::nullopt;
+  return credentials.at({target, user});
 }
 
 bool RecordingShell::write_credential(const std::string& target, const std::string& user, const std::string& secret) {
+  std::unique_lock lock(keyring_mutex_);
+  if (!pass_keyring_prompt(lock)) return false;
   credentials[{target, user}] = secret;
+  keyring_changed_.notify_all();
   return true;
 }
 
 bool RecordingShell::delete_credential(const std::string& target, const std::string& user) {
-  return credentials.erase({target, user}) > 0;
+  const std::lock_guard lock(keyring_mutex_);
+  if (keyring_locked_) return false;
+  credentials.erase({target, user});
+  keyring_changed_.notify_all();
+  return true;
+}
+
+bool RecordingShell::pass_keyring_prompt(std::unique_lock<std::mutex>& lock) {
+  if (!keyring_locked_) return true;
+  prompt_up_ = true;
+  prompt_answer_.reset();
+  keyring_changed_.notify_all();
+  keyring_changed_.wait(lock, [this] { return prompt_answer_.has_value() || !keyring_locked_; });
+  prompt_up_ = false;
+  if (prompt_answer_ == true) keyring_locked_ = false;
+  prompt_answer_.reset();
+  keyring_changed_.notify_all();
+  return !keyring_locked_;
+}
+
+void RecordingShell::lock_keyring() {
+  const std::lock_guard lock(keyring_mutex_);
+  keyring_locked_ = true;
+}
+
+void RecordingShell::unlock_keyring() {
+  const std::lock_guard lock(keyring_mutex_);
+  keyring_locked_ = false;
+  keyring_changed_.notify_all();
+}
+
+bool RecordingShell::await_keyring_prompt(std::chrono::milliseconds limit) {
+  std::unique_lock lock(keyring_mutex_);
+  return keyring_changed_.wait_for(lock, limit, [this] { return prompt_up_; });
+}
+
+void RecordingShell::answer_keyring_prompt(bool unlock) {
+  const std::lock_guard lock(keyring_mutex_);
+  prompt_answer_ = unlock;
+  keyring_changed_.notify_all();
+}
+
+bool RecordingShell::await_credentials(const std::function<bool(const Credentials&)>& holds,
+                                       std::chrono::milliseconds limit) {
+  std::unique_lock lock(keyring_mutex_);
+  return keyring_changed_.wait_for(lock, limit, [&] { return holds(credentials); });
 }
 
 void RecordingShell::exit(int status) { exit_status = status; }

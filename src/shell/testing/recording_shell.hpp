@@ -4,6 +4,8 @@
 // without a display. Work dispatched to the "main thread" queues until the
 // test runs it.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -53,6 +55,20 @@ class RecordingShell : public Shell {
   // Runs queued main-thread work until none is left; returns how many ran.
   std::size_t run_dispatched();
 
+  using Credentials = std::map<std::pair<std::string, std::string>, std::string>;
+  // The keyring's collection is locked: a read of an entry that exists and
+  // every write wait on an unlock prompt until the test answers it, and an
+  // erase fails at once, as the Secret Service does.
+  void lock_keyring();
+  // The collection is unlocked elsewhere, without a prompt.
+  void unlock_keyring();
+  // True once a call waits on the unlock prompt, within `limit`.
+  bool await_keyring_prompt(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  void answer_keyring_prompt(bool unlock);
+  // True once `holds` is true of the credentials, within `limit`.
+  bool await_credentials(const std::function<bool(const Credentials&)>& holds,
+                         std::chrono::milliseconds limit = std::chrono::seconds(5));
+
   // What the behaviour did, in order.
   bool window_exists = false;
   WindowOptions window_options;
@@ -74,14 +90,26 @@ class RecordingShell : public Shell {
   std::vector<std::pair<std::string, std::string>> notifications;
   // Whether the notification server takes them (refused ones are not recorded).
   bool notifications_accepted = true;
-  std::map<std::pair<std::string, std::string>, std::string> credentials;
+  // Changed by the credential calls (a session's keyring thread): read it
+  // directly only while nothing may call them, else through
+  // await_credentials().
+  Credentials credentials;
   std::optional<int> exit_status;
   int exit_preparations = 0;
   std::filesystem::path config_dir = "/nonexistent";
 
  private:
+  // With keyring_mutex_: whether the call may go on (the prompt, if any,
+  // was answered with an unlock).
+  bool pass_keyring_prompt(std::unique_lock<std::mutex>& lock);
+
   std::mutex dispatch_mutex_;
   std::deque<std::function<void()>> dispatched_;
+  std::mutex keyring_mutex_;
+  std::condition_variable keyring_changed_;
+  bool keyring_locked_ = false;               // with keyring_mutex_
+  bool prompt_up_ = false;                    // with keyring_mutex_
+  std::optional<bool> prompt_answer_;         // with keyring_mutex_
 };
 
 }  // namespace zenvaro::shell::testing

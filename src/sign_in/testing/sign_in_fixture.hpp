@@ -133,7 +133,7 @@ struct SessionOverFakeService : ::testing::Test {
   std::unique_ptr<session::ServiceClient> client =
       session::ServiceClient::over([this](session::HttpRequest request) { return answer_from(&service, std::move(request)); });
   session::RefreshTokenStore store{shell, false};
-  session::Session session{*client, store, runtime.blocking_executor(), [] { return Clock::now(); }, std::nullopt};
+  session::Session session{*client, store, [] { return Clock::now(); }, std::nullopt};
   window::SiteScripts site{state};
   alerts::AlertPoller poller{state, *client, session};
   BrowserSignIn browser{state, *client, session, site, poller};

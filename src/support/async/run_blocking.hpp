@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs a blocking call (a keyring read, a blocking HTTP request) on a thread
+// Runs a short blocking call (writing or launching an installer) on a thread
 // meant for blocking work and resumes the awaiting coroutine on its own
 // executor with the call's result. An exception thrown by the call is
 // rethrown in the coroutine.
