@@ -2,6 +2,7 @@
 
 #include "config/config.hpp"
 #include "policy/classify_navigation.hpp"
+#include "policy/frame_requests.hpp"
 #include "policy/link_rules.hpp"
 #include "window/main_window_ops.hpp"
 
@@ -52,6 +53,12 @@ bool navigation_proceeds(const std::string& address) {
   return kind == NavKind::allow || kind == NavKind::sign_out;
 }
 
+bool navigation_hands_out(const std::string& address) {
+  if (address.starts_with("https:") || address.starts_with("http:")) return false;
+  const NavKind kind = policy::classify_navigation(address).kind;
+  return kind == NavKind::external || kind == NavKind::navigate;
+}
+
 bool handle_navigation(AppContext& app, const std::string& address) {
   const NavDecision decision = policy::classify_navigation(address);
   if (app.self_check) return record_navigation(app, address, decision);
@@ -85,9 +92,10 @@ bool handle_navigation(AppContext& app, const std::string& address) {
   return false;
 }
 
-void handle_new_window(AppContext& app, const std::string& address) {
+void handle_new_window(AppContext& app, const std::string& address, const shell::Requester& requester) {
   const NavDecision decision = policy::classify_navigation(address);
   if (app.self_check) app.self_check->record_event("new-window", address, &decision);
+  if (!policy::request_acts_for_page(requester.document, requester.user_gesture)) return;
   if (decision.kind != NavKind::allow) {
     static_cast<void>(handle_navigation(app, address));
     return;
@@ -101,6 +109,7 @@ void handle_page_loaded(AppContext& app, const std::string& address, shell::Load
     app.self_check->record_loaded_address(address);
     app.self_check->record_event("loaded", address, nullptr);
   }
+  if (policy::is_service_address(address)) app.site_shown = true;
   app.site.page_loaded(address);
 }
 

@@ -25,11 +25,21 @@ std::string undiverted(const std::string& reported) {
   return url::percent_decode(std::string_view(reported).substr(prefix.size()));
 }
 
+void remember_in(std::deque<std::string>& memory, const std::string& address) {
+  if (memory.size() == PageLoadTracker::memory_limit) memory.pop_front();
+  memory.push_back(address);
+}
+
 }  // namespace
 
-PageLoadTracker::Answer PageLoadTracker::navigation_requested(const std::string& address, bool redirect) {
+PageLoadTracker::Answer PageLoadTracker::navigation_requested(const std::string& address, bool redirect,
+                                                              bool user_gesture) {
   if (guard_ready_ && hooks_.navigation && hooks_.stays_in_window && is_web_address(address)) {
     return let_through(address, redirect);
+  }
+  if (hooks_.navigation && hooks_.hands_out && !user_gesture && hooks_.hands_out(address)) {
+    remember_in(handed_out_, address);
+    return Answer{true, false};
   }
   // The hook sees top-level navigations; WebKit asks here for frames too. A
   // frame's inline document (iframe srcdoc) is never a top-level page.
@@ -69,7 +79,7 @@ void PageLoadTracker::load_changed(Stage stage, const std::string& address) {
       // A page answered with a redirect before the web view reported its
       // address (a sign-out link answered 303): the request that started
       // the load was the page's.
-      if (awaiting_address_ && forget(page_request_)) static_cast<void>(hooks_.navigation(page_request_));
+      if (awaiting_address_ && forget(let_through_, page_request_)) static_cast<void>(hooks_.navigation(page_request_));
       awaiting_address_ = true;
       page_navigation(address);
       break;
@@ -86,6 +96,14 @@ void PageLoadTracker::load_changed(Stage stage, const std::string& address) {
 
 void PageLoadTracker::address_changed(const std::string& address) { page_navigation(address); }
 
+bool PageLoadTracker::page_handed_out(const std::string& address) {
+  if (!page_loading_ || !forget(handed_out_, address)) return false;
+  // The page stays where it was: what follows of this load is no new page.
+  refused_load_ = true;
+  static_cast<void>(hooks_.navigation(address));
+  return true;
+}
+
 void PageLoadTracker::page_navigation(const std::string& reported) {
   const std::string address = undiverted(reported);
   if (!awaiting_address_ || !remembers(address)) return;
@@ -95,15 +113,12 @@ void PageLoadTracker::page_navigation(const std::string& reported) {
   if (!hooks_.navigation(address)) refused_load_ = true;
 }
 
-void PageLoadTracker::remember(const std::string& address) {
-  if (let_through_.size() == memory_limit) let_through_.pop_front();
-  let_through_.push_back(address);
-}
+void PageLoadTracker::remember(const std::string& address) { remember_in(let_through_, address); }
 
-bool PageLoadTracker::forget(const std::string& address) {
-  const auto found = std::find(let_through_.begin(), let_through_.end(), address);
-  if (found == let_through_.end()) return false;
-  let_through_.erase(found);
+bool PageLoadTracker::forget(std::deque<std::string>& memory, const std::string& address) {
+  const auto found = std::find(memory.begin(), memory.end(), address);
+  if (found == memory.end()) return false;
+  memory.erase(found);
   return true;
 }
 

@@ -18,7 +18,7 @@ const std::string outside = "https://ads.example/frame";
 
 // One event the web view hands the tracker.
 struct Event {
-  enum Kind { ready, question, redirect, load, uri } kind;
+  enum Kind { ready, question, redirect, click, load, uri, cannot_show } kind;
   std::string address;
   Stage stage = Stage::started;
 };
@@ -26,6 +26,9 @@ struct Event {
 Event ready() { return {Event::ready, ""}; }
 Event ask(std::string address) { return {Event::question, std::move(address)}; }
 Event ask_redirect(std::string address) { return {Event::redirect, std::move(address)}; }
+Event click(std::string address) { return {Event::click, std::move(address)}; }
+// The page's load failed: the engine cannot show the address.
+Event cannot_show(std::string address) { return {Event::cannot_show, std::move(address)}; }
 Event at(Stage stage, std::string address) { return {Event::load, std::move(address), stage}; }
 Event uri(std::string address) { return {Event::uri, std::move(address)}; }
 
@@ -52,6 +55,7 @@ std::string diverted(const std::string& address) {
 struct Recorder {
   Recorder() {
     hooks.stays_in_window = [](const std::string& address) { return address.starts_with(site); };
+    hooks.hands_out = [](const std::string& address) { return address.starts_with("mailto:"); };
     hooks.navigation = [this](const std::string& address) {
       log.push_back("hook " + address);
       return address.starts_with(site);
@@ -69,8 +73,10 @@ struct Recorder {
           tracker.guard_ready();
           break;
         case Event::question:
-        case Event::redirect: {
-          const auto answer = tracker.navigation_requested(event.address, event.kind == Event::redirect);
+        case Event::redirect:
+        case Event::click: {
+          const auto answer = tracker.navigation_requested(event.address, event.kind == Event::redirect,
+                                                           event.kind == Event::click);
           log.push_back(std::string(answer.use ? "use" : "ignore") + (answer.tell_guard ? "+guard " : " ") +
                         event.address);
           break;
@@ -80,6 +86,10 @@ struct Recorder {
           break;
         case Event::uri:
           tracker.address_changed(event.address);
+          break;
+        case Event::cannot_show:
+          log.push_back(std::string(tracker.page_handed_out(event.address) ? "handed out " : "failed ") +
+                        event.address);
           break;
       }
     }
@@ -95,8 +105,9 @@ TEST(PageLoadTracker, EventSequences) {
     std::string name;
     std::vector<Event> events;
     std::vector<std::string> log;
-    bool error_page;
+    bool real_failure;
   };
+  const std::string mail = "mailto:help@elsewhere.example";
   const std::string sets = site + "/sets";
   const std::string logout = site + "/auth/logout";
   const std::string elsewhere = "https://elsewhere.example/x";
@@ -137,12 +148,34 @@ TEST(PageLoadTracker, EventSequences) {
        {"use " + sets, "hook " + sets, "started " + sets, "finished " + sets, "use+guard " + outside,
         "use " + outside},
        true},
+      {"a frame going to an address handed out never reaches the hook",
+       {ready(), ask(sets), at(Stage::started, sets), at(Stage::finished, sets), ask(mail)},
+       {"use " + sets, "hook " + sets, "started " + sets, "finished " + sets, "use " + mail},
+       true},
+      {"the page's own: its load fails on the address, the hook hears of it, and the page stays",
+       {ready(), ask(sets), at(Stage::started, sets), at(Stage::finished, sets), ask(mail), at(Stage::started, sets),
+        cannot_show(mail), at(Stage::finished, sets)},
+       {"use " + sets, "hook " + sets, "started " + sets, "finished " + sets, "use " + mail, "started " + sets,
+        "hook " + mail, "handed out " + mail},
+       false},
+      {"the page's own before the guard runs",
+       {ask(mail), at(Stage::started, sets), cannot_show(mail)},
+       {"use " + mail, "started " + sets, "hook " + mail, "handed out " + mail},
+       false},
+      {"an address that was never let through fails as itself",
+       {ready(), at(Stage::started, sets), cannot_show(mail)},
+       {"started " + sets, "failed " + mail},
+       true},
+      {"the user's click is acted on at once, in the page or a frame",
+       {ready(), click(mail)},
+       {"hook " + mail, "ignore " + mail},
+       true},
   };
   for (const Case& c : cases) {
     Recorder r;
     r.play(c.events);
     EXPECT_EQ(r.log, c.log) << c.name;
-    EXPECT_EQ(r.tracker.failure_shows_error_page(), c.error_page) << c.name;
+    EXPECT_EQ(r.tracker.failure_is_real(), c.real_failure) << c.name;
   }
 }
 

@@ -42,6 +42,20 @@ std::string request_address(WebKitNavigationAction* action) {
   return glib::text_or_empty(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
 }
 
+// Who asked: the request's referrer names the asking document (or only its
+// origin, across sites), and a document can leave it out, never forge it.
+Requester requester_of(WebKitNavigationAction* action) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  return Requester{glib::text_or_empty(referrer), webkit_navigation_action_is_user_gesture(action) != FALSE};
+}
+
+void report_new_window(const WindowHooks* hooks, WebKitNavigationAction* action) {
+  if (hooks->new_window) {
+    hooks->new_window(request_address(action), requester_of(action));
+  }
+}
+
 bool is_attachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
   char* disposition = nullptr;
@@ -73,7 +87,8 @@ gboolean decide_policy_cb(WebKitWebView* web_view, WebKitPolicyDecision* decisio
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const std::string address = request_address(action);
       const PageLoadTracker::Answer answer =
-          bridge->tracker.navigation_requested(address, webkit_navigation_action_is_redirect(action) != FALSE);
+          bridge->tracker.navigation_requested(address, webkit_navigation_action_is_redirect(action) != FALSE,
+                                               webkit_navigation_action_is_user_gesture(action) != FALSE);
       if (answer.tell_guard) tell_guard(web_view, address);
       if (answer.use) {
         webkit_policy_decision_use(decision);
@@ -83,12 +98,12 @@ gboolean decide_policy_cb(WebKitWebView* web_view, WebKitPolicyDecision* decisio
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      const std::string address = request_address(
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      // Also a frame's link to the whole page (target _top) that WebKit
+      // does not let the frame follow itself.
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       webkit_policy_decision_ignore(decision);
-      if (bridge->hooks->new_window) {
-        bridge->hooks->new_window(address);
-      }
+      report_new_window(bridge->hooks, action);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
@@ -101,10 +116,7 @@ gboolean decide_policy_cb(WebKitWebView* web_view, WebKitPolicyDecision* decisio
 // A request for a new window that skipped the policy decision: reported the
 // same way, and no window is made.
 GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  const WindowHooks* hooks = static_cast<Bridge*>(data)->hooks;
-  if (hooks->new_window) {
-    hooks->new_window(request_address(action));
-  }
+  report_new_window(static_cast<Bridge*>(data)->hooks, action);
   return nullptr;
 }
 
@@ -131,9 +143,42 @@ void uri_changed_cb(GObject* web_view, GParamSpec*, gpointer data) {
       glib::text_or_empty(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(web_view))));
 }
 
-// The failure of a refused page load is the refusal itself: no error page.
-gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-  return static_cast<Bridge*>(data)->tracker.failure_shows_error_page() ? FALSE : TRUE;
+// A load that stopped for a reason of its own making: cancelled (the user or
+// the page went elsewhere) or refused by a policy (a download, a refusal).
+bool is_failure_of_the_page(const GError* error) {
+  if (error == nullptr || error->domain == WEBKIT_POLICY_ERROR) return false;
+  return !(error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED);
+}
+
+bool page_failed(const Bridge& bridge, const char* failing_address) {
+  return bridge.hooks->page_failed && bridge.hooks->page_failed(glib::text_or_empty(failing_address));
+}
+
+// The failure of a refused page load is the refusal itself, and that of an
+// address handed out is the page going there: no error page for either.
+gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar* failing_address, GError* error, gpointer data) {
+  auto* bridge = static_cast<Bridge*>(data);
+  if (error != nullptr && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) &&
+      bridge->tracker.page_handed_out(glib::text_or_empty(failing_address))) {
+    return TRUE;
+  }
+  if (!bridge->tracker.failure_is_real()) return TRUE;
+  return is_failure_of_the_page(error) && page_failed(*bridge, failing_address) ? TRUE : FALSE;
+}
+
+// A certificate the system does not trust: left alone, WebKit cancels the
+// load and shows that as its error.
+gboolean load_failed_with_tls_errors_cb(WebKitWebView*, gchar* failing_address, GTlsCertificate*,
+                                        GTlsCertificateFlags, gpointer data) {
+  return page_failed(*static_cast<Bridge*>(data), failing_address) ? TRUE : FALSE;
+}
+
+// The program's own shut-down ends the web process through the API.
+void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  const WindowHooks* hooks = static_cast<Bridge*>(data)->hooks;
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && hooks->web_process_ended) {
+    hooks->web_process_ended();
+  }
 }
 
 gboolean message_received_cb(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -184,8 +229,9 @@ WebKitWebView* make_web_view(WebKitWebContext* context) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   // A script's window.open must reach the new-window policy, which never
-  // opens a window but loads service pages here and sends the rest away;
-  // WebKit's popup blocker would drop it silently instead.
+  // opens a window but loads service pages here and sends the rest away, and
+  // which asks which document sent it and whether the user's click did:
+  // WebKit's popup blocker would drop the service's own requests silently.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   // The site is documents and tables: drawing them on the CPU starts sooner
   // and takes far less memory than bringing up GL, most of all where GL
@@ -219,6 +265,8 @@ void attach_hooks(WebKitWebView* web_view, const WindowHooks* hooks) {
   glib::connect_signal(web_view, "create", &create_cb, bridge);
   glib::connect_signal(web_view, "load-changed", &load_changed_cb, bridge);
   glib::connect_signal(web_view, "load-failed", &load_failed_cb, bridge);
+  glib::connect_signal(web_view, "load-failed-with-tls-errors", &load_failed_with_tls_errors_cb, bridge);
+  glib::connect_signal(web_view, "web-process-terminated", &web_process_terminated_cb, bridge);
   glib::connect_signal(web_view, "user-message-received", &message_received_cb, bridge);
   glib::connect_signal(web_view, "notify::title", &title_changed_cb, bridge);
   glib::connect_signal(web_view, "notify::uri", &uri_changed_cb, bridge);

@@ -1,0 +1,45 @@
+#include "app/page_recovery.hpp"
+
+#include "config/config.hpp"
+#include "policy/launcher_assets.hpp"
+#include "policy/link_rules.hpp"
+
+namespace zenvaro::app {
+
+namespace {
+
+using shell::main_window_label;
+
+// The launcher waiting on `address`, or on the home page when that is not
+// a page of the site.
+std::string launcher_waiting_on(const std::string& address) {
+  const auto parsed = url::parse(address);
+  const bool on_site = parsed && policy::is_service_url(*parsed);
+  return policy::launcher_waiting_address(on_site ? policy::launcher_fragment(*parsed) : "/");
+}
+
+// Later, from the event loop: the hooks run inside the web view's signals.
+void show_later(AppContext& app, const std::string& address) {
+  shell::Shell& shell = app.state.shell;
+  shell.dispatch([&shell, address] { shell.navigate(main_window_label, address); });
+}
+
+}  // namespace
+
+void handle_web_process_ended(AppContext& app) {
+  shell::Shell& shell = app.state.shell;
+  if (!shell.has_window(main_window_label)) return;
+  if (app.restarts.take(app.state.now())) {
+    shell.dispatch([&shell] { shell.reload(main_window_label); });
+    return;
+  }
+  show_later(app, launcher_waiting_on(shell.current_address(main_window_label).value_or("")));
+}
+
+bool handle_page_failed(AppContext& app, const std::string& address) {
+  if (!app.site_shown || !policy::is_service_address(address)) return false;
+  show_later(app, launcher_waiting_on(address));
+  return true;
+}
+
+}  // namespace zenvaro::app
