@@ -51,7 +51,8 @@ struct WindowHooks {
   // A load of the page failed (network, TLS, time-out): true when the hook
   // shows something in its place, and the engine's error page stays away.
   std::function<bool(const std::string& address)> page_failed;
-  // The page was lost: the web engine's process ended, other than by the
+  // The page was lost: a process of the web engine (the page's, or the
+  // network process its loads go through) ended, other than by the
   // program's own shut-down.
   std::function<void()> web_process_ended;
   std::function<void(const std::string& title)> title_changed;

@@ -5,6 +5,7 @@ window_test.py SCENARIO PATH-TO-ZENVARO"""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import time
 import urllib.error
@@ -12,7 +13,7 @@ import urllib.parse
 import urllib.request
 
 import gi
-from window_harness import (KEYRING_ENTRY, ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, WindowManager, browser_log,
+from window_harness import (HOST, KEYRING_ENTRY, ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, WindowManager, browser_log,
                             check, config_dir, control, neon_pixels, notifications, page_requests, press_keys,
                             requests, run_scenarios, serve_page, wait_for, window_states)
 
@@ -379,6 +380,96 @@ def start_up_failure(start):
               "the reason on stderr: %r" % process.stderr)
 
 
+def descendants(pid):
+    """The process ids below `pid`, read from /proc."""
+    parents = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open("/proc/%s/stat" % name, encoding="utf-8") as stat:
+                    parents[int(name)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+    found, frontier = [], [pid]
+    while frontier:
+        children = [child for child, parent in parents.items() if parent in frontier]
+        found += children
+        frontier = children
+    return found
+
+
+def program_children(app, command):
+    """The program's processes named `command` (as /proc/PID/comm truncates it)."""
+    pids = []
+    for pid in descendants(app.process.pid):
+        try:
+            with open("/proc/%d/comm" % pid, encoding="utf-8") as comm:
+                if comm.read().strip() == command[:15]:
+                    pids.append(pid)
+        except OSError:
+            continue
+    return pids
+
+
+def kill_children(app, command):
+    """kill -9 of every process of the program named `command`, each by its id."""
+    pids = wait_for("the program's " + command, 20, lambda: program_children(app, command), 0.2)
+    for pid in pids:
+        os.kill(pid, signal.SIGKILL)
+    wait_for("the killed %s gone" % command, 10, lambda: not set(pids) & set(program_children(app, command)), 0.1)
+    return pids
+
+
+def accessible_nodes(app):
+    """Every node of the program's accessible tree, the page's content included."""
+    def walk(node, depth):
+        yield node
+        if depth > 40:
+            return
+        for index in range(node.get_child_count()):
+            child = node.get_child_at_index(index)
+            if child is not None:
+                yield from walk(child, depth + 1)
+
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        node = desktop.get_child_at_index(index)
+        if node is not None and node.get_process_id() == app.process.pid:
+            yield from walk(node, 0)
+
+
+def page_text(app):
+    """The text the window's page shows, read through the accessibility bus."""
+    texts = []
+    try:
+        for node in accessible_nodes(app):
+            if "Text" in node.get_interfaces() and node.get_role_name() != "document web":
+                texts.append(Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node)))
+    except gi.repository.GLib.Error:
+        return ""
+    return "\n".join(texts)
+
+
+def accessible_button(app, name):
+    """The page's button of that name on the accessibility bus, once it shows."""
+    try:
+        for node in accessible_nodes(app):
+            if node.get_role_name() == "push button" and node.get_name() == name:
+                return node
+    except gi.repository.GLib.Error:
+        return None
+    return None
+
+
+def press_accessible_button(app, name):
+    """Presses a button of the page as the user would, through its accessible action."""
+    button = accessible_button(app, name)
+    if button is None:
+        return False
+    Atspi.Action.do_action(button, 0)
+    return True
+
+
 def keyring_entry():
     found = subprocess.run(["secret-tool", "lookup", *KEYRING_ENTRY], capture_output=True, text=True)
     return found.stdout if found.returncode == 0 else None
@@ -541,6 +632,48 @@ def phase_trace(start):
     wait_for("/sets in the running window", 30, lambda: page_requests("/sets"))
 
 
+def with_accessibility():
+    return {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
+
+
+def launcher_waits(app):
+    """The launcher's text for a service that isn't answering, or for being
+    offline (the sandbox's network has no route out, so the web view may
+    think it offline), with its Try again button."""
+    text = page_text(app)
+    return ((HOST + " isn't answering right now." in text or "You're offline." in text)
+            and accessible_button(app, "Try again") is not None)
+
+
+def lost_processes_give_the_page_back(start):
+    """A killed web process, then a killed network process: each time the page
+    is requested again and shows within 5 s. A third loss within the minute
+    leaves the launcher waiting with its Try again button, which brings the
+    page back."""
+    serve_page("/e2e/shown", "Shown", "")
+    app = start("zenvaro://e2e/shown", env=with_accessibility())
+    wait_for("the page", 60, lambda: page_requests("/e2e/shown"))
+    wait_for("the page's text", 30, lambda: "Shown" in page_text(app), 0.5)
+    for command in ("WebKitWebProcess", "WebKitNetworkProcess"):
+        before = len(page_requests("/e2e/shown"))
+        killed = time.monotonic()
+        kill_children(app, command)
+        wait_for("the page requested again after the killed " + command, 5,
+                 lambda: len(page_requests("/e2e/shown")) > before)
+        wait_for("the page's text back after the killed " + command, 5 - (time.monotonic() - killed),
+                 lambda: "Shown" in page_text(app), 0.2)
+    kill_children(app, "WebKitWebProcess")
+    wait_for("the launcher waiting after the third loss", 10, lambda: launcher_waits(app), 0.3)
+    check(neon_pixels() > RETRY_BUTTON_PIXELS, "the Try again button shows")
+    before = len(page_requests("/e2e/shown"))
+    time.sleep(2)
+    check(len(page_requests("/e2e/shown")) == before, "the launcher waits for the user")
+    check(press_accessible_button(app, "Try again"), "a Try again button to press")
+    wait_for("the page back after Try again", 15, lambda: len(page_requests("/e2e/shown")) > before)
+    wait_for("the page's text after Try again", 10, lambda: "Shown" in page_text(app), 0.3)
+    check(app.process.poll() is None, "the program still runs")
+
+
 if __name__ == "__main__":
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
@@ -563,4 +696,5 @@ if __name__ == "__main__":
         "alerts_sign_out": alerts_toggle_signs_out,
         "logout_sign_out": logout_page_signs_out,
         "phase_trace": phase_trace,
+        "lost_processes": lost_processes_give_the_page_back,
     })

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/gio/glib_helpers.hpp"
+#include "shell/gtk/network_process_watch.hpp"
 #include "shell/page_load_tracker.hpp"
 #include "shell/web_process_messages.hpp"
 #include "support/trace/phase_trace.hpp"
@@ -25,11 +26,19 @@ constexpr std::array<WebKitContextMenuAction, 10> removed_actions = {
 
 constexpr char bridge_key[] = "zenvaro-hooks-bridge";
 
+void report_process_ended(const WindowHooks* hooks) {
+  if (hooks->web_process_ended) {
+    hooks->web_process_ended();
+  }
+}
+
 // The page-load tracker and the hooks it answers for, kept with the web view.
 struct Bridge {
-  explicit Bridge(const WindowHooks* hooks) : hooks(hooks), tracker(*hooks) {}
+  explicit Bridge(const WindowHooks* hooks)
+      : hooks(hooks), tracker(*hooks), network_process([hooks] { report_process_ended(hooks); }) {}
   const WindowHooks* hooks;
   PageLoadTracker tracker;
+  NetworkProcessWatch network_process;
 };
 
 void tell_guard(WebKitWebView* web_view, const std::string& address) {
@@ -135,7 +144,11 @@ void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
       stage = PageLoadTracker::Stage::finished;
       break;
   }
-  static_cast<Bridge*>(data)->tracker.load_changed(stage, glib::text_or_empty(webkit_web_view_get_uri(web_view)));
+  auto* bridge = static_cast<Bridge*>(data);
+  bridge->tracker.load_changed(stage, glib::text_or_empty(webkit_web_view_get_uri(web_view)));
+  // A page has loaded, so the network process runs: the one started anew
+  // after a loss too.
+  if (stage == PageLoadTracker::Stage::finished) bridge->network_process.follow();
 }
 
 void uri_changed_cb(GObject* web_view, GParamSpec*, gpointer data) {
@@ -175,10 +188,7 @@ gboolean load_failed_with_tls_errors_cb(WebKitWebView*, gchar* failing_address, 
 
 // The program's own shut-down ends the web process through the API.
 void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-  const WindowHooks* hooks = static_cast<Bridge*>(data)->hooks;
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && hooks->web_process_ended) {
-    hooks->web_process_ended();
-  }
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) report_process_ended(static_cast<Bridge*>(data)->hooks);
 }
 
 gboolean message_received_cb(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -273,7 +283,9 @@ void attach_hooks(WebKitWebView* web_view, const WindowHooks* hooks) {
 }
 
 void detach_hooks(WebKitWebView* web_view) {
-  g_signal_handlers_disconnect_by_data(web_view, g_object_get_data(G_OBJECT(web_view), bridge_key));
+  auto* bridge = static_cast<Bridge*>(g_object_get_data(G_OBJECT(web_view), bridge_key));
+  bridge->network_process.stop();
+  g_signal_handlers_disconnect_by_data(web_view, bridge);
 }
 
 }  // namespace zenvaro::shell::gtk
