@@ -674,6 +674,28 @@ def lost_processes_give_the_page_back(start):
     check(app.process.poll() is None, "the program still runs")
 
 
+def failed_loads_show_the_launcher(start):
+    """Once the site was shown, a page that cannot be loaded (connection
+    refused, a certificate the system does not trust) gives way to the
+    launcher's own text, never the engine's error page; Try again loads that
+    page once the service is back."""
+    serve_page("/e2e/shown", "Shown", "")
+    app = start("zenvaro://e2e/shown", env=with_accessibility())
+    wait_for("the page's text", 60, lambda: "Shown" in page_text(app), 0.5)
+    for mode, path in (("refuse", "/sets"), ("untrusted", "/about")):
+        control("POST", "/down", {"mode": mode})
+        start("zenvaro:/" + path).wait_exit(20)
+        wait_for("the launcher waiting after the %s load of %s" % (mode, path), 15, lambda: launcher_waits(app), 0.3)
+        text = page_text(app)
+        check("cancel" not in text.lower() and "Shown" not in text, "only the launcher's text: %r" % text)
+        control("POST", "/up")
+        before = len(page_requests(path))
+        check(press_accessible_button(app, "Try again"), "a Try again button to press")
+        wait_for("%s after Try again" % path, 15, lambda: len(page_requests(path)) > before)
+        wait_for("the launcher gone after Try again", 15, lambda: accessible_button(app, "Try again") is None, 0.3)
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+
+
 if __name__ == "__main__":
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
@@ -697,4 +719,5 @@ if __name__ == "__main__":
         "logout_sign_out": logout_page_signs_out,
         "phase_trace": phase_trace,
         "lost_processes": lost_processes_give_the_page_back,
+        "failed_load": failed_loads_show_the_launcher,
     })
