@@ -64,8 +64,12 @@ std::optional<std::string> create_main_window(AppContext& app, const std::string
   options.remember_placement = !self_check;
   options.menu = std::move(menu);
   shell::WindowHooks hooks;
-  hooks.navigation = [&app](const std::string& address) { return handle_navigation(app, address); };
-  hooks.stays_in_window = [](const std::string& address) { return navigation_proceeds(address); };
+  hooks.navigation = [&app](const std::string& address, const shell::Requester& requester) {
+    return handle_navigation(app, address, requester);
+  };
+  hooks.stays_in_window = [](const std::string& address, const shell::Requester& requester) {
+    return navigation_proceeds(address, requester);
+  };
   hooks.hands_out = [](const std::string& address) { return navigation_hands_out(address); };
   hooks.new_window = [&app](const std::string& address, const shell::Requester& requester) {
     handle_new_window(app, address, requester);

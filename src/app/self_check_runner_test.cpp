@@ -76,7 +76,8 @@ class PageShell : public shell::testing::RecordingShell {
 
  private:
   void go(const std::string& target) {
-    if (!hooks.navigation(target)) return;
+    // The runner's scripts run in the service's page.
+    if (!hooks.navigation(target, shell::Requester{address, false, false})) return;
     address = target;
     hooks.page_loaded(target, shell::LoadEvent::finished);
   }

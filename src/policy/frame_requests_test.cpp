@@ -31,7 +31,8 @@ TEST(FrameRequests, OnlyTheServiceOrTheUsersClickActs) {
       // A document may send no referrer at all.
       {"", false, false},
       {"", true, true},
-      {"zenvaro-asset://localhost/index.html", false, false},
+      {"zenvaro-asset://localhost/index.html#/sets", false, true},
+      {"zenvaro-asset://elsewhere/index.html", false, false},
       {"https://" + host + ".elsewhere.example/", false, false},
   };
   for (const Case& c : cases) {

@@ -27,6 +27,12 @@ class PageLoadTracker {
 
   enum class Stage { started, redirected, committed, finished };
 
+  // A navigation let through, and the document that asked for it.
+  struct Request {
+    std::string address;
+    Requester requester;
+  };
+
   struct Answer {
     bool use = false;         // let the navigation go on
     bool tell_guard = false;  // the guard must turn it away should it be the page's
@@ -37,8 +43,8 @@ class PageLoadTracker {
   // The web process's guard is in place.
   void guard_ready() { guard_ready_ = true; }
   // WebKit asks whether a navigation (the page's or a frame's) may go on;
-  // `user_gesture` when the user's own click or key asked for it.
-  [[nodiscard]] Answer navigation_requested(const std::string& address, bool redirect, bool user_gesture);
+  // the hook hears who asked when it decides.
+  [[nodiscard]] Answer navigation_requested(const std::string& address, bool redirect, const Requester& requester);
   // The page's load reached `stage`; `address` is the web view's at that moment.
   void load_changed(Stage stage, const std::string& address);
   // The web view reported a new address.
@@ -53,20 +59,16 @@ class PageLoadTracker {
   [[nodiscard]] std::size_t remembered() const { return let_through_.size() + handed_out_.size(); }
 
  private:
-  [[nodiscard]] Answer let_through(const std::string& address, bool redirect);
-  // Forgets one entry of `address` in `memory`; false when there is none.
-  static bool forget(std::deque<std::string>& memory, const std::string& address);
-  void remember(const std::string& address);
-  [[nodiscard]] bool remembers(const std::string& address) const;
+  [[nodiscard]] Answer let_through(const std::string& address, bool redirect, const Requester& requester);
   void page_navigation(const std::string& reported);
 
   const WindowHooks& hooks_;
   bool guard_ready_ = false;
   // Web addresses let through and not yet seen as the page's load, oldest first.
-  std::deque<std::string> let_through_;
+  std::deque<Request> let_through_;
   // Addresses handed out that were let through without the user's click,
   // oldest first; only the page's own load of one reaches the hook.
-  std::deque<std::string> handed_out_;
+  std::deque<Request> handed_out_;
   bool page_loading_ = false;
   // The page's load has started or been redirected; its address is not yet seen.
   bool awaiting_address_ = false;
@@ -74,8 +76,10 @@ class PageLoadTracker {
   bool refused_load_ = false;
   // The newest navigation let through that was not a redirect, and the one
   // that was newest when the page's load started.
-  std::string last_request_;
-  std::string page_request_;
+  Request last_request_;
+  Request page_request_;
+  // The web view's address when the page's load started: the page it leaves.
+  std::string page_address_;
 };
 
 }  // namespace zenvaro::shell

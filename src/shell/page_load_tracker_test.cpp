@@ -21,16 +21,21 @@ struct Event {
   enum Kind { ready, question, redirect, click, load, uri, cannot_show } kind;
   std::string address;
   Stage stage = Stage::started;
+  std::string requester;  // the asking document, for questions
 };
 
-Event ready() { return {Event::ready, ""}; }
-Event ask(std::string address) { return {Event::question, std::move(address)}; }
-Event ask_redirect(std::string address) { return {Event::redirect, std::move(address)}; }
-Event click(std::string address) { return {Event::click, std::move(address)}; }
+Event ready() { return {Event::ready, "", Stage::started, ""}; }
+Event ask(std::string address) { return {Event::question, std::move(address), Stage::started, ""}; }
+Event ask_redirect(std::string address) { return {Event::redirect, std::move(address), Stage::started, ""}; }
+// A question for a navigation that another document asked for.
+Event ask_from(std::string address, std::string requester) {
+  return {Event::question, std::move(address), Stage::started, std::move(requester)};
+}
+Event click(std::string address) { return {Event::click, std::move(address), Stage::started, ""}; }
 // The page's load failed: the engine cannot show the address.
-Event cannot_show(std::string address) { return {Event::cannot_show, std::move(address)}; }
-Event at(Stage stage, std::string address) { return {Event::load, std::move(address), stage}; }
-Event uri(std::string address) { return {Event::uri, std::move(address)}; }
+Event cannot_show(std::string address) { return {Event::cannot_show, std::move(address), Stage::started, ""}; }
+Event at(Stage stage, std::string address) { return {Event::load, std::move(address), stage, ""}; }
+Event uri(std::string address) { return {Event::uri, std::move(address), Stage::started, ""}; }
 
 // The address as the web process diverts it: every byte but letters,
 // digits and "-._~" escaped.
@@ -54,11 +59,13 @@ std::string diverted(const std::string& address) {
 // (hands them to the browser, say) and refuses them.
 struct Recorder {
   Recorder() {
-    hooks.stays_in_window = [](const std::string& address) { return address.starts_with(site); };
+    hooks.stays_in_window = [](const std::string& address, const Requester& requester) {
+      return address.starts_with(site) && (requester.document.empty() || requester.document.starts_with(site));
+    };
     hooks.hands_out = [](const std::string& address) { return address.starts_with("mailto:"); };
-    hooks.navigation = [this](const std::string& address) {
-      log.push_back("hook " + address);
-      return address.starts_with(site);
+    hooks.navigation = [this](const std::string& address, const Requester& requester) {
+      log.push_back("hook " + address + (requester.document.empty() ? "" : " from " + requester.document));
+      return address.starts_with(site) && (requester.document.empty() || requester.document.starts_with(site));
     };
     hooks.page_loaded = [this](const std::string& address, LoadEvent event) {
       log.push_back((event == LoadEvent::started ? "started " : "finished ") + address);
@@ -75,8 +82,8 @@ struct Recorder {
         case Event::question:
         case Event::redirect:
         case Event::click: {
-          const auto answer = tracker.navigation_requested(event.address, event.kind == Event::redirect,
-                                                           event.kind == Event::click);
+          const auto answer = tracker.navigation_requested(
+              event.address, event.kind == Event::redirect, Requester{event.requester, event.kind == Event::click});
           log.push_back(std::string(answer.use ? "use" : "ignore") + (answer.tell_guard ? "+guard " : " ") +
                         event.address);
           break;
@@ -156,16 +163,20 @@ TEST(PageLoadTracker, EventSequences) {
        {ready(), ask(sets), at(Stage::started, sets), at(Stage::finished, sets), ask(mail), at(Stage::started, sets),
         cannot_show(mail), at(Stage::finished, sets)},
        {"use " + sets, "hook " + sets, "started " + sets, "finished " + sets, "use " + mail, "started " + sets,
-        "hook " + mail, "handed out " + mail},
+        "hook " + mail + " from " + sets, "handed out " + mail},
        false},
       {"the page's own before the guard runs",
        {ask(mail), at(Stage::started, sets), cannot_show(mail)},
-       {"use " + mail, "started " + sets, "hook " + mail, "handed out " + mail},
+       {"use " + mail, "started " + sets, "hook " + mail + " from " + sets, "handed out " + mail},
        false},
       {"an address that was never let through fails as itself",
        {ready(), at(Stage::started, sets), cannot_show(mail)},
        {"started " + sets, "failed " + mail},
        true},
+      {"the page's load that another site's frame asked for reaches the hook with that frame",
+       {ready(), ask_from(logout, outside), at(Stage::started, diverted(logout))},
+       {"use+guard " + logout, "hook " + logout + " from " + outside},
+       false},
       {"the user's click is acted on at once, in the page or a frame",
        {ready(), click(mail)},
        {"hook " + mail, "ignore " + mail},

@@ -31,14 +31,19 @@ enum class LoadEvent { started, finished };
 struct Requester {
   std::string document;  // its address or origin (the request's referrer); empty when it sent none
   bool user_gesture = false;  // the user's own click or key asked for it
+  // No document asked: the program loaded the address, or the window went
+  // back, forward or reloaded.
+  bool from_window = false;
 };
+
+inline const Requester window_request{"", false, true};
 
 // Callbacks the shell calls on the main thread; they answer at once.
 struct WindowHooks {
   // A top-level navigation is about to start: true lets it proceed.
-  std::function<bool(const std::string& address)> navigation;
+  std::function<bool(const std::string& address, const Requester& requester)> navigation;
   // Whether `navigation` would let the address proceed, without acting on it.
-  std::function<bool(const std::string& address)> stays_in_window;
+  std::function<bool(const std::string& address, const Requester& requester)> stays_in_window;
   // Whether the address is one the web engine cannot show and `navigation`
   // hands out of the window (mail, telephone, deep links). The engine asks
   // about the page's and its frames' navigations alike; the shell calls

@@ -696,6 +696,61 @@ def failed_loads_show_the_launcher(start):
     check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
 
 
+def other_sites_frames_reach_no_native_action(start):
+    """A frame of another site (the service's second origin) tries, by script,
+    every road to a native action: none has any effect. The user's own click
+    on a link in that frame still opens it in the browser."""
+    app, refresh_token = start_signed_in(start)
+    wait_for("the alert item checked", 20, lambda: alerts_item_checked(app), 0.5)
+    main_window = app.window()
+    frames = os.environ["ZENVARO_FRAME_ORIGIN"]
+    steps = [
+        "window.open('%s/auth/logout')" % ORIGIN,
+        "const a = document.createElement('a'); a.href = '%s/auth/logout'; a.target = '_top';"
+        " document.body.append(a); a.click()" % ORIGIN,
+        "window.open('%s/auth/login?provider=google&return_to=%%2Fsets')" % ORIGIN,
+        "window.open('https://elsewhere.example/w')",
+        "window.open('https://accounts.google.com/signin')",
+        "window.open('%s/sets')" % ORIGIN,
+        "top.location = '%s/auth/logout'" % ORIGIN,
+        "fetch('/e2e/attacker-done')",
+    ]
+    attacker = ("<!doctype html><body style='margin:0'><a id='link' target='_blank' href='https://elsewhere.example/clicked'"
+                " style='display:block;width:100vw;height:100vh'>elsewhere</a><script>const steps = %s;"
+                " steps.forEach((s, i) => setTimeout(() => { try { eval(s); } catch (e) {} }, 300 + 400 * i));"
+                "</script>" % json.dumps(steps))
+    control("POST", "/faults", [
+        {"path": "/e2e/attacker", "status": 200, "body": attacker, "content_type": "text/html; charset=utf-8"},
+        {"path": "/e2e/attacker-mail", "status": 200, "content_type": "text/html; charset=utf-8",
+         "body": "<script>setTimeout(() => { location.href = 'mailto:x@elsewhere.example'; }, 300)</script>"},
+        {"path": "/e2e/attacker-deep", "status": 200, "content_type": "text/html; charset=utf-8",
+         "body": "<script>setTimeout(() => { location.href = 'zenvaro://sets'; }, 300)</script>"},
+    ])
+    host = ("for (const [path, style] of [['/e2e/attacker', 'position:fixed;inset:0;width:100%%;height:100%%;border:0'],"
+            " ['/e2e/attacker-mail', 'width:1px;height:1px'], ['/e2e/attacker-deep', 'width:1px;height:1px']]) {"
+            " const f = document.createElement('iframe'); f.src = %s + path; f.style = style;"
+            " document.body.append(f); }") % json.dumps(frames)
+    serve_page("/e2e/host", "Host", host)
+    control("DELETE", "/log")
+    start("zenvaro://e2e/host").wait_exit(20)
+    wait_for("the frame's last step", 30, lambda: page_requests("/e2e/attacker-done"))
+    time.sleep(1.5)
+    for path in ("/auth/logout", "/auth/login", "/sets", "/oauth/revoke", "/oauth/authorize"):
+        check(not [r for r in requests(path) if r["headers"].get("host") == HOST], "nothing asked %s" % path)
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+    check(keyring_entry() == refresh_token, "the refresh token is still in the keyring")
+    check(alerts_item_checked(app), "the alert item is still checked")
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "^Zenvaro$"],
+                           capture_output=True, text=True).stdout.split()
+    check([w for w in found if w != main_window] == [], "no notice")
+    check(page_requests("/e2e/host") and len(page_requests("/e2e/host")) == 1, "the window stayed on its page")
+
+    subprocess.run(["xdotool", "mousemove", "--window", main_window, "400", "400", "click", "1"], check=True)
+    wait_for("the user's click in the frame opening its link", 15,
+             lambda: browser_log() == ["https://elsewhere.example/clicked"])
+    check(app.process.poll() is None, "the program still runs")
+
+
 if __name__ == "__main__":
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
@@ -720,4 +775,5 @@ if __name__ == "__main__":
         "phase_trace": phase_trace,
         "lost_processes": lost_processes_give_the_page_back,
         "failed_load": failed_loads_show_the_launcher,
+        "other_sites_frames": other_sites_frames_reach_no_native_action,
     })

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct Bridge {
   const WindowHooks* hooks;
   PageLoadTracker tracker;
   NetworkProcessWatch network_process;
+  // Addresses the program asked the view to load whose navigation WebKit
+  // has not yet asked about, oldest first.
+  std::deque<std::string> program_loads;
 };
 
 void tell_guard(WebKitWebView* web_view, const std::string& address) {
@@ -57,6 +61,23 @@ Requester requester_of(WebKitNavigationAction* action) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
   const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   return Requester{glib::text_or_empty(referrer), webkit_navigation_action_is_user_gesture(action) != FALSE};
+}
+
+// A navigation no document asked for: the program's own load, or the
+// window's history and reloads.
+bool from_window(Bridge& bridge, WebKitNavigationAction* action, const std::string& address) {
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return true;
+    default:
+      break;
+  }
+  const auto found = std::ranges::find(bridge.program_loads, address);
+  if (found == bridge.program_loads.end() || webkit_navigation_action_is_redirect(action) != FALSE) return false;
+  bridge.program_loads.erase(found);
+  return true;
 }
 
 void report_new_window(const WindowHooks* hooks, WebKitNavigationAction* action) {
@@ -95,9 +116,10 @@ gboolean decide_policy_cb(WebKitWebView* web_view, WebKitPolicyDecision* decisio
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const std::string address = request_address(action);
-      const PageLoadTracker::Answer answer =
-          bridge->tracker.navigation_requested(address, webkit_navigation_action_is_redirect(action) != FALSE,
-                                               webkit_navigation_action_is_user_gesture(action) != FALSE);
+      Requester requester = requester_of(action);
+      requester.from_window = from_window(*bridge, action, address);
+      const PageLoadTracker::Answer answer = bridge->tracker.navigation_requested(
+          address, webkit_navigation_action_is_redirect(action) != FALSE, requester);
       if (answer.tell_guard) tell_guard(web_view, address);
       if (answer.use) {
         webkit_policy_decision_use(decision);
@@ -254,6 +276,14 @@ WebKitWebView* make_web_view(WebKitWebContext* context) {
 void start_first_load(WebKitWebView* web_view, const std::string& address) {
   webkit_web_view_load_uri(web_view, address.c_str());
   trace::phase("web-process-launched");
+}
+
+void load_address(WebKitWebView* web_view, const std::string& address) {
+  if (auto* bridge = static_cast<Bridge*>(g_object_get_data(G_OBJECT(web_view), bridge_key))) {
+    if (bridge->program_loads.size() == PageLoadTracker::memory_limit) bridge->program_loads.pop_front();
+    bridge->program_loads.push_back(address);
+  }
+  webkit_web_view_load_uri(web_view, address.c_str());
 }
 
 void set_ground(WebKitWebView* web_view, std::uint32_t background_rgb) {
