@@ -10,12 +10,17 @@ namespace {
 
 using shell::main_window_label;
 
-// The launcher waiting on `address`, or on the home page when that is not
-// a page of the site.
+// The launcher waiting on `address`, or on the page the launcher itself was
+// opening, or else on the home page.
 std::string launcher_waiting_on(const std::string& address) {
   const auto parsed = url::parse(address);
-  const bool on_site = parsed && policy::is_service_url(*parsed);
-  return policy::launcher_waiting_address(on_site ? policy::launcher_fragment(*parsed) : "/");
+  std::string fragment = "/";
+  if (parsed && policy::is_service_url(*parsed)) {
+    fragment = policy::launcher_fragment(*parsed);
+  } else if (parsed && parsed->scheme() == config::local_asset_scheme && parsed->fragment()) {
+    fragment = *parsed->fragment();
+  }
+  return policy::launcher_waiting_address(fragment);
 }
 
 // Later, from the event loop: the hooks run inside the web view's signals.

@@ -43,13 +43,23 @@ TEST_F(PageRecoveryTest, TwoLostProcessesAMinuteComeBackThenTheLauncherWaits) {
   EXPECT_EQ(f.shell.reloads, 3);
 }
 
-TEST_F(PageRecoveryTest, TheLauncherWaitsOnTheHomePageForAnAddressOffTheSite) {
+TEST_F(PageRecoveryTest, TheLauncherWaitsOnThePageTheWindowWasOpening) {
   handle_web_process_ended(f.app);
-  handle_web_process_ended(f.app);
-  f.shell.address = "zenvaro-asset://localhost/index.html#/sets";
   handle_web_process_ended(f.app);
   f.settle();
-  EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{waiting_launcher + std::string("/")}));
+  const std::pair<std::string, std::string> cases[] = {
+      {"zenvaro-asset://localhost/index.html#/cards/go-1?x=%26", "/cards/go-1?x=%26"},
+      {"zenvaro-asset://localhost/index.html?waiting#/sets", "/sets"},
+      {"https://elsewhere.example/x", "/"},
+      {"", "/"},
+  };
+  for (const auto& [shown, fragment] : cases) {
+    f.shell.navigations.clear();
+    f.shell.address = shown;
+    handle_web_process_ended(f.app);
+    f.settle();
+    EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{waiting_launcher + fragment})) << shown;
+  }
 }
 
 TEST_F(PageRecoveryTest, AFailedPageOfTheSiteGivesWayToTheLauncher) {
