@@ -713,6 +713,8 @@ def other_sites_frames_reach_no_native_action(start):
         "window.open('https://accounts.google.com/signin')",
         "window.open('%s/sets')" % ORIGIN,
         "top.location = '%s/auth/logout'" % ORIGIN,
+        "top.location = 'mailto:top@elsewhere.example'",
+        "top.location = 'zenvaro://about'",
         "fetch('/e2e/attacker-done')",
     ]
     attacker = ("<!doctype html><body style='margin:0'><a id='link' target='_blank' href='https://elsewhere.example/clicked'"
@@ -735,7 +737,7 @@ def other_sites_frames_reach_no_native_action(start):
     start("zenvaro://e2e/host").wait_exit(20)
     wait_for("the frame's last step", 30, lambda: page_requests("/e2e/attacker-done"))
     time.sleep(1.5)
-    for path in ("/auth/logout", "/auth/login", "/sets", "/oauth/revoke", "/oauth/authorize"):
+    for path in ("/auth/logout", "/auth/login", "/sets", "/about", "/oauth/revoke", "/oauth/authorize"):
         check(not [r for r in requests(path) if r["headers"].get("host") == HOST], "nothing asked %s" % path)
     check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
     check(keyring_entry() == refresh_token, "the refresh token is still in the keyring")
