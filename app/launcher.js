@@ -69,6 +69,18 @@ async function attempt() {
   retryTimer = setTimeout(attempt, RETRY_DELAY_MS);
 }
 
+// The window opens the launcher "?waiting" when it lost a page of the site
+// that it had shown: it says so at once, and tries only when asked, so a
+// page that keeps failing never keeps the window loading.
+function wait() {
+  statusLine.textContent = navigator.onLine ? UNREACHABLE_TEXT : OFFLINE_TEXT;
+  retryButton.hidden = false;
+}
+
 retryButton.addEventListener("click", attempt);
 window.addEventListener("online", attempt);
-attempt();
+if (location.search === "?waiting") {
+  wait();
+} else {
+  attempt();
+}

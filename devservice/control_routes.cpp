@@ -39,6 +39,7 @@ std::string_view down_name(DownMode mode) {
   switch (mode) {
     case DownMode::refuse: return "refuse";
     case DownMode::unavailable: return "503";
+    case DownMode::untrusted: return "untrusted";
     case DownMode::up: break;
   }
   return "up";
@@ -82,13 +83,14 @@ void mount_switches(httplib::Server& server, Service& service, const ListenSwitc
       return;
     }
     const json mode = body->value("mode", json("refuse"));
-    if (mode != "refuse" && mode != "503") {
-      bad_input(response, "mode must be \"refuse\" or \"503\"");
+    if (mode != "refuse" && mode != "503" && mode != "untrusted") {
+      bad_input(response, "mode must be \"refuse\", \"503\" or \"untrusted\"");
       return;
     }
-    const DownMode wanted = mode == "refuse" ? DownMode::refuse : DownMode::unavailable;
+    const DownMode wanted =
+        mode == "refuse" ? DownMode::refuse : mode == "503" ? DownMode::unavailable : DownMode::untrusted;
     service.set_down_mode(wanted);
-    if (!listen_switch(wanted != DownMode::refuse)) {
+    if (!listen_switch(wanted)) {
       write_json(response, {500, {{"error", "the service listener could not be switched"}}});
       return;
     }
@@ -96,7 +98,7 @@ void mount_switches(httplib::Server& server, Service& service, const ListenSwitc
   });
   server.Post("/up", [&service, listen_switch](const Request&, Response& response) {
     service.set_down_mode(DownMode::up);
-    if (!listen_switch(true)) {
+    if (!listen_switch(DownMode::up)) {
       write_json(response, {500, {{"error", "the service listener could not be opened again"}}});
       return;
     }
@@ -104,7 +106,7 @@ void mount_switches(httplib::Server& server, Service& service, const ListenSwitc
   });
   server.Post("/reset", [&service, listen_switch](const Request&, Response& response) {
     service.reset();
-    if (!listen_switch(true)) {
+    if (!listen_switch(DownMode::up)) {
       write_json(response, {500, {{"error", "the service listener could not be opened again"}}});
       return;
     }

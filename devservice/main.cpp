@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -92,24 +94,48 @@ int main(int argc, char** argv) {
   config.minisign_key = options.minisign_key;
   dev::Service service(config, dev::system_clock());
 
-  dev::Listener site([&] { return dev::make_https_server(service, options.cert, options.key); },
-                     options.https.address, options.https.port);
+  // Written and read by the control server's handlers, one at a time.
+  bool serving_untrusted = false;
+  dev::Listener site(
+      [&] {
+        return serving_untrusted ? dev::make_https_server(service, *options.untrusted_cert, *options.untrusted_key)
+                                 : dev::make_https_server(service, options.cert, options.key);
+      },
+      options.https.address, options.https.port);
+  std::mutex switching;
   dev::Listener control(
       [&] {
-        return dev::make_control_server(service, [&site](bool listening) {
-          if (listening) {
-            return site.start();
+        return dev::make_control_server(service, [&](dev::DownMode mode) {
+          const std::lock_guard lock(switching);
+          if (mode == dev::DownMode::refuse) {
+            site.stop();
+            return true;
           }
-          site.stop();
-          return true;
+          const bool untrusted = mode == dev::DownMode::untrusted;
+          if (untrusted && !options.untrusted_cert) {
+            return false;
+          }
+          if (untrusted != serving_untrusted) {
+            site.stop();
+            serving_untrusted = untrusted;
+          }
+          return site.start();
         });
       },
       options.control.address, options.control.port);
+  std::optional<dev::Listener> frame_site;
+  if (options.frame_https) {
+    frame_site.emplace([&] { return dev::make_https_server(service, options.cert, options.key); },
+                       options.frame_https->address, options.frame_https->port);
+  }
 
   if (!site.start()) {
     return fail_with("cannot serve HTTPS on " + endpoint_text(options.https) +
                          " (check the certificate, the key and the address)",
                      1);
+  }
+  if (frame_site && !frame_site->start()) {
+    return fail_with("cannot serve HTTPS on " + endpoint_text(*options.frame_https), 1);
   }
   if (!control.start()) {
     return fail_with("cannot serve the control API on " + endpoint_text(options.control), 1);
@@ -120,6 +146,9 @@ int main(int argc, char** argv) {
   sigwait(&stop_signals, &received);
   service.stop_pausing();
   control.stop();
+  if (frame_site) {
+    frame_site->stop();
+  }
   site.stop();
   return 0;
 }

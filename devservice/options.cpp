@@ -82,8 +82,9 @@ Outcome<Options> parse_options(const std::vector<std::string>& args) {
       name = arg.substr(2);
       value = args[++i];
     }
-    static const char* const known[] = {"host", "cert", "key", "https", "control", "minisign-key", "state-dir",
-                                        "dev-password"};
+    static const char* const known[] = {"host",      "cert",         "key",          "https",
+                                        "control",   "minisign-key", "state-dir",    "dev-password",
+                                        "frame-https", "untrusted-cert", "untrusted-key"};
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
       return fail("unknown option --" + name);
     }
@@ -119,6 +120,20 @@ Outcome<Options> parse_options(const std::vector<std::string>& args) {
     return fail("--control must be a loopback address; it has no authentication");
   }
   options.control = control.value();
+  if (values.contains("frame-https")) {
+    auto frame_https = parse_endpoint(values["frame-https"]);
+    if (!frame_https) {
+      return fail("--frame-https: " + frame_https.error());
+    }
+    options.frame_https = frame_https.value();
+  }
+  if (values.contains("untrusted-cert") != values.contains("untrusted-key")) {
+    return fail("--untrusted-cert and --untrusted-key go together");
+  }
+  if (values.contains("untrusted-cert")) {
+    options.untrusted_cert = values["untrusted-cert"];
+    options.untrusted_key = values["untrusted-key"];
+  }
   if (values.contains("minisign-key")) {
     options.minisign_key = values["minisign-key"];
   }
@@ -135,6 +150,7 @@ Outcome<Options> parse_options(const std::vector<std::string>& args) {
 std::string usage_text() {
   return "usage: zenvaro-devservice --host <host> --cert <cert.pem> --key <key.pem> --control <addr:port>\n"
          "                          [--https <addr:port>] [--minisign-key <file>] [--state-dir <dir>]\n"
+         "                          [--frame-https <addr:port>] [--untrusted-cert <cert.pem> --untrusted-key <key.pem>]\n"
          "                          [--dev-password <password>]\n";
 }
 

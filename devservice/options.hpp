@@ -21,6 +21,12 @@ struct Options {
   std::filesystem::path key;
   Endpoint https{"127.0.0.1", 443};
   Endpoint control;
+  // The same site on a second port: another origin, for cross-origin frames.
+  std::optional<Endpoint> frame_https;
+  // A certificate the client does not trust, served while the service is
+  // switched to it.
+  std::optional<std::filesystem::path> untrusted_cert;
+  std::optional<std::filesystem::path> untrusted_key;
   std::optional<std::filesystem::path> minisign_key;
   std::optional<std::filesystem::path> state_dir;
   std::string dev_password;

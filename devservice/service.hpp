@@ -30,7 +30,9 @@ struct ServiceConfig {
 };
 
 // "refuse": the HTTPS listener is closed; "unavailable": every request gets 503.
-enum class DownMode { up, refuse, unavailable };
+// `untrusted`: the service answers as usual, with a certificate the client
+// does not trust.
+enum class DownMode { up, refuse, unavailable, untrusted };
 
 // Everything the service knows. Each store guards itself; no code holds two
 // of their locks at once.

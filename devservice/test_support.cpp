@@ -76,8 +76,12 @@ LiveService::LiveService(ServiceConfig config)
       site_([this] { return make_plain_server(service_); }, "127.0.0.1", 0),
       control_(
           [this] {
-            return make_control_server(service_, [this](bool listening) {
-              if (listening) {
+            // The plain-HTTP test service has no certificate to switch.
+            return make_control_server(service_, [this](DownMode mode) {
+              if (mode == DownMode::untrusted) {
+                return false;
+              }
+              if (mode != DownMode::refuse) {
                 return site_.start();
               }
               site_.stop();

@@ -3,7 +3,8 @@
 if(TARGET zenvaro AND TARGET zenvaro-devservice)
   foreach(scenario launcher launcher_targets launcher_retry launcher_stalled navigation provider_notice asset_host downloads
           inline_frame frames deep_links deep_link_bad_bytes quit maximized_placement back fullscreen start_up_failure
-          alerts_sign_out logout_sign_out phase_trace)
+          alerts_sign_out logout_sign_out phase_trace lost_processes failed_load
+          other_sites_frames)
     zenvaro_add_e2e_test(window_${scenario}
       ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice> --
       /usr/bin/python3 ${E2E_DIR}/window_test.py ${scenario} $<TARGET_FILE:zenvaro>)

@@ -24,6 +24,11 @@ sandbox_make_certs() {
     -set_serial "0x$(openssl rand -hex 16)" -days 2 -extfile "$dir/server.ext" \
     -out "$dir/server.pem" 2>"$dir/openssl.log" ||
     sandbox_fail "could not sign the server certificate: $(cat "$dir/openssl.log")"
+  # The same names on a certificate no one in the sandbox trusts, which the
+  # service serves when a test switches it to "untrusted".
+  openssl req -x509 "${ec[@]}" -days 2 -keyout "$dir/untrusted.key" -out "$dir/untrusted.pem" \
+    -subj "/O=Untrusted/CN=$host" -addext "subjectAltName=DNS:$host,DNS:www.$host" 2>"$dir/openssl.log" ||
+    sandbox_fail "could not create the untrusted certificate: $(cat "$dir/openssl.log")"
 }
 
 # sandbox_trust_ca DIR: makes DIR/ca.pem trusted system-wide in this mount

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/feature_calls.hpp"
+#include "policy/restart_budget.hpp"
 #include "self_check/self_check_state.hpp"
 #include "state/app_state.hpp"
 #include "window/site_scripts.hpp"
@@ -30,6 +31,10 @@ struct AppContext {
   // Main thread only.
   std::optional<Clock::time_point> checkout_deadline;
   std::optional<Clock::time_point> last_checkout_refresh;
+  // A page of the site has finished loading in the window.
+  bool site_shown = false;
+  // How often the window may bring its page back after losing its web process.
+  policy::RestartBudget restarts;
 };
 
 }  // namespace zenvaro::app

@@ -1,6 +1,7 @@
 #include "app/main_window.hpp"
 
 #include "app/navigation.hpp"
+#include "app/page_recovery.hpp"
 #include "config/config.hpp"
 
 namespace zenvaro::app {
@@ -63,9 +64,18 @@ std::optional<std::string> create_main_window(AppContext& app, const std::string
   options.remember_placement = !self_check;
   options.menu = std::move(menu);
   shell::WindowHooks hooks;
-  hooks.navigation = [&app](const std::string& address) { return handle_navigation(app, address); };
-  hooks.stays_in_window = [](const std::string& address) { return navigation_proceeds(address); };
-  hooks.new_window = [&app](const std::string& address) { handle_new_window(app, address); };
+  hooks.navigation = [&app](const std::string& address, const shell::Requester& requester) {
+    return handle_navigation(app, address, requester);
+  };
+  hooks.stays_in_window = [](const std::string& address, const shell::Requester& requester) {
+    return navigation_proceeds(address, requester);
+  };
+  hooks.hands_out = [](const std::string& address) { return navigation_hands_out(address); };
+  hooks.new_window = [&app](const std::string& address, const shell::Requester& requester) {
+    handle_new_window(app, address, requester);
+  };
+  hooks.page_failed = [&app](const std::string& address) { return handle_page_failed(app, address); };
+  hooks.web_process_ended = [&app] { handle_web_process_ended(app); };
   hooks.page_loaded = [&app](const std::string& address, shell::LoadEvent event) {
     handle_page_loaded(app, address, event);
   };

@@ -52,8 +52,8 @@ TEST(MainWindow, CreationParametersAndHooks) {
   EXPECT_EQ(f.shell.agent.find("ZenvaroWindows/"), f.shell.agent.rfind("ZenvaroWindows/"));
   f.shell.hooks.title_changed("  Sets  ");
   EXPECT_EQ(f.shell.title, "Sets");
-  EXPECT_FALSE(f.shell.hooks.navigation("file:///etc/hosts"));
-  EXPECT_TRUE(f.shell.hooks.navigation(origin + "/"));
+  EXPECT_FALSE(f.shell.hooks.navigation("file:///etc/hosts", shell::window_request));
+  EXPECT_TRUE(f.shell.hooks.navigation(origin + "/", shell::window_request));
 }
 
 TEST(MainWindow, HiddenAndForgetfulInSelfCheckMode) {

@@ -2,6 +2,7 @@
 
 #include "config/config.hpp"
 #include "policy/classify_navigation.hpp"
+#include "policy/frame_requests.hpp"
 #include "policy/link_rules.hpp"
 #include "window/main_window_ops.hpp"
 
@@ -30,6 +31,10 @@ void navigate_to(AppContext& app, const std::string& address) {
   if (const auto parsed = url::parse(address)) window::navigate_window(app.state, *parsed);
 }
 
+bool acts_for_page(const shell::Requester& requester) {
+  return requester.from_window || policy::request_acts_for_page(requester.document, requester.user_gesture);
+}
+
 // The self-check's hidden window only records: it never leaves the window.
 bool record_navigation(AppContext& app, const std::string& address, const NavDecision& decision) {
   app.self_check->record_event("navigation", address, &decision);
@@ -47,13 +52,20 @@ bool record_navigation(AppContext& app, const std::string& address, const NavDec
 
 }  // namespace
 
-bool navigation_proceeds(const std::string& address) {
+bool navigation_proceeds(const std::string& address, const shell::Requester& requester) {
   const NavKind kind = policy::classify_navigation(address).kind;
-  return kind == NavKind::allow || kind == NavKind::sign_out;
+  return kind == NavKind::allow || (kind == NavKind::sign_out && acts_for_page(requester));
 }
 
-bool handle_navigation(AppContext& app, const std::string& address) {
+bool navigation_hands_out(const std::string& address) {
+  if (address.starts_with("https:") || address.starts_with("http:")) return false;
+  const NavKind kind = policy::classify_navigation(address).kind;
+  return kind == NavKind::external || kind == NavKind::navigate;
+}
+
+bool handle_navigation(AppContext& app, const std::string& address, const shell::Requester& requester) {
   const NavDecision decision = policy::classify_navigation(address);
+  if (decision.kind != NavKind::allow && !acts_for_page(requester)) return false;
   if (app.self_check) return record_navigation(app, address, decision);
   switch (decision.kind) {
     case NavKind::allow:
@@ -85,11 +97,12 @@ bool handle_navigation(AppContext& app, const std::string& address) {
   return false;
 }
 
-void handle_new_window(AppContext& app, const std::string& address) {
+void handle_new_window(AppContext& app, const std::string& address, const shell::Requester& requester) {
   const NavDecision decision = policy::classify_navigation(address);
   if (app.self_check) app.self_check->record_event("new-window", address, &decision);
+  if (!acts_for_page(requester)) return;
   if (decision.kind != NavKind::allow) {
-    static_cast<void>(handle_navigation(app, address));
+    static_cast<void>(handle_navigation(app, address, requester));
     return;
   }
   navigate_to(app, address);
@@ -101,6 +114,7 @@ void handle_page_loaded(AppContext& app, const std::string& address, shell::Load
     app.self_check->record_loaded_address(address);
     app.self_check->record_event("loaded", address, nullptr);
   }
+  if (policy::is_service_address(address)) app.site_shown = true;
   app.site.page_loaded(address);
 }
 

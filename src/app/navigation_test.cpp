@@ -13,6 +13,9 @@ namespace {
 using testing::AppFixture;
 using config::testing::origin;
 
+// A request of the service's own page, made by its script.
+const shell::Requester from_page{origin + "/sets", false};
+
 struct NavigationTest : ::testing::Test {
   NavigationTest() { f.open_window(origin + "/sets"); }
   AppFixture f;
@@ -76,12 +79,50 @@ TEST_F(NavigationTest, ProviderNoticeOffersTheAccountPage) {
 }
 
 TEST_F(NavigationTest, NewWindowRequestsStayInTheWindow) {
-  handle_new_window(f.app, origin + "/about");
-  handle_new_window(f.app, "https://elsewhere.example/");
-  handle_new_window(f.app, "about:blank");
+  handle_new_window(f.app, origin + "/about", from_page);
+  handle_new_window(f.app, "https://elsewhere.example/", from_page);
+  handle_new_window(f.app, "about:blank", from_page);
   f.settle();
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/about"}));
   EXPECT_EQ(f.shell.opened_externally, (std::vector<std::string>{"https://elsewhere.example/"}));
+}
+
+// Another site's frame reaches no native action by script: no sign-out, no
+// sign-in, no browser, no notice, no navigation of the window.
+TEST_F(NavigationTest, AnotherSitesFrameActsOnlyOnTheUsersClick) {
+  f.open_window(origin + "/", true);
+  const std::string frame_site = "https://" + std::string(config::service_host) + ":8443/";
+  const std::vector<std::string> requests = {origin + "/auth/logout", origin + "/auth/login",
+                                             "https://elsewhere.example/w", "https://accounts.google.com/signin",
+                                             origin + "/sets", "mailto:a@b.example", "zenvaro://sets"};
+  for (const shell::Requester& requester : {shell::Requester{frame_site + "frame", false},
+                                            shell::Requester{"", false}}) {
+    for (const std::string& address : requests) handle_new_window(f.app, address, requester);
+  }
+  f.settle();
+  EXPECT_EQ(f.features.sign_outs, 0);
+  EXPECT_TRUE(f.features.sign_ins.empty());
+  EXPECT_TRUE(f.shell.opened_externally.empty());
+  EXPECT_TRUE(f.shell.messages.empty());
+  EXPECT_TRUE(f.shell.navigations.empty());
+
+  // With the user's click in that frame, as the page's own request.
+  handle_new_window(f.app, "https://elsewhere.example/w", shell::Requester{frame_site, true});
+  handle_new_window(f.app, origin + "/sets", shell::Requester{frame_site, true});
+  f.settle();
+  EXPECT_EQ(f.shell.opened_externally, (std::vector<std::string>{"https://elsewhere.example/w"}));
+  EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
+}
+
+TEST_F(NavigationTest, HandsOutWhatTheWebViewCannotShowAndTheHookSendsAway) {
+  for (const std::string& address : std::vector<std::string>{"mailto:a@b.example", "tel:+15550100", "zenvaro://sets"}) {
+    EXPECT_TRUE(navigation_hands_out(address)) << address;
+  }
+  for (const std::string& address : std::vector<std::string>{"https://elsewhere.example/", "about:blank",
+                                                             "file:///etc/hosts", "zenvaro-asset://localhost/index.html#/",
+                                                             origin + "/auth/logout"}) {
+    EXPECT_FALSE(navigation_hands_out(address)) << address;
+  }
 }
 
 TEST_F(NavigationTest, CheckoutReloadsOnReturnWithinItsWindow) {
@@ -148,7 +189,7 @@ TEST(NavigationSelfCheck, RecordsAndNeverLeavesTheWindow) {
   EXPECT_FALSE(handle_navigation(f.app, "https://accounts.google.com/"));
   EXPECT_FALSE(handle_navigation(f.app, origin + "/auth/login?provider=google"));
   EXPECT_FALSE(handle_navigation(f.app, "zenvaro://sets"));
-  handle_new_window(f.app, "https://elsewhere.example/w");
+  handle_new_window(f.app, "https://elsewhere.example/w", shell::Requester{origin + "/", false});
   handle_page_loaded(f.app, origin + "/sets", shell::LoadEvent::finished);
   f.settle();
   EXPECT_TRUE(f.shell.opened_externally.empty());

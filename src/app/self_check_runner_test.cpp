@@ -47,7 +47,9 @@ class PageShell : public shell::testing::RecordingShell {
                                                           : json::parse(literal).get<std::string>();
       go(target.starts_with("/") ? config::service_origin() + target : target);
     } else if (script.starts_with("window.open('")) {
-      hooks.new_window(config::service_origin() + script.substr(13, script.find('\'', 13) - 13));
+      // The runner's scripts run in the service's page, without a click.
+      hooks.new_window(config::service_origin() + script.substr(13, script.find('\'', 13) - 13),
+                       shell::Requester{current_address(shell::main_window_label).value_or(""), false});
     }
     return true;
   }
@@ -74,7 +76,8 @@ class PageShell : public shell::testing::RecordingShell {
 
  private:
   void go(const std::string& target) {
-    if (!hooks.navigation(target)) return;
+    // The runner's scripts run in the service's page.
+    if (!hooks.navigation(target, shell::Requester{address, false, false})) return;
     address = target;
     hooks.page_loaded(target, shell::LoadEvent::finished);
   }

@@ -30,4 +30,14 @@ std::string launcher_page_address(std::string_view fragment) {
          std::string(fragment);
 }
 
+std::string launcher_fragment(const url::Url& address) {
+  std::string fragment = address.pathname();
+  if (address.query()) fragment += "?" + *address.query();
+  return fragment;
+}
+
+std::string launcher_waiting_address(std::string_view fragment) {
+  return std::string(config::local_asset_scheme) + "://localhost/index.html?waiting#" + std::string(fragment);
+}
+
 }  // namespace zenvaro::policy

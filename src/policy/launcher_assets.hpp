@@ -4,6 +4,8 @@
 // on the local asset origin.
 
 #include <optional>
+
+#include "support/url/url.hpp"
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,13 @@ struct LauncherAsset {
 // The first page of the window: the launcher on the local asset origin with
 // the fragment naming the service page to open ("/sets?x=1").
 [[nodiscard]] std::string launcher_page_address(std::string_view fragment);
+
+// The launcher's fragment for a service address: its path and query as written.
+[[nodiscard]] std::string launcher_fragment(const url::Url& address);
+
+// The launcher saying at once that the service isn't answering, with its
+// "Try again" button, which opens the page the fragment names; it probes
+// only when asked. The window shows it when it lost a page of the site.
+[[nodiscard]] std::string launcher_waiting_address(std::string_view fragment);
 
 }  // namespace zenvaro::policy

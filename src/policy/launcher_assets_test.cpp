@@ -129,6 +129,10 @@ TEST(LauncherAssets, PageAddressCarriesTheFragmentAsGiven) {
   EXPECT_EQ(launcher_page_address("/search?q=a%26b"),
             "zenvaro-asset://localhost/index.html#/search?q=a%26b");
   EXPECT_EQ(launcher_page_address(""), "zenvaro-asset://localhost/index.html#");
+  EXPECT_EQ(launcher_waiting_address("/search?q=a%26b"), "zenvaro-asset://localhost/index.html?waiting#/search?q=a%26b");
+  const auto address = url::parse(config::service_origin() + "/search?q=a%26b#top");
+  ASSERT_TRUE(address);
+  EXPECT_EQ(launcher_fragment(*address), "/search?q=a%26b");
 }
 
 }  // namespace

@@ -18,16 +18,24 @@ const std::string outside = "https://ads.example/frame";
 
 // One event the web view hands the tracker.
 struct Event {
-  enum Kind { ready, question, redirect, load, uri } kind;
+  enum Kind { ready, question, redirect, click, load, uri, cannot_show } kind;
   std::string address;
   Stage stage = Stage::started;
+  std::string requester;  // the asking document, for questions
 };
 
-Event ready() { return {Event::ready, ""}; }
-Event ask(std::string address) { return {Event::question, std::move(address)}; }
-Event ask_redirect(std::string address) { return {Event::redirect, std::move(address)}; }
-Event at(Stage stage, std::string address) { return {Event::load, std::move(address), stage}; }
-Event uri(std::string address) { return {Event::uri, std::move(address)}; }
+Event ready() { return {Event::ready, "", Stage::started, ""}; }
+Event ask(std::string address) { return {Event::question, std::move(address), Stage::started, ""}; }
+Event ask_redirect(std::string address) { return {Event::redirect, std::move(address), Stage::started, ""}; }
+// A question for a navigation that another document asked for.
+Event ask_from(std::string address, std::string requester) {
+  return {Event::question, std::move(address), Stage::started, std::move(requester)};
+}
+Event click(std::string address) { return {Event::click, std::move(address), Stage::started, ""}; }
+// The page's load failed: the engine cannot show the address.
+Event cannot_show(std::string address) { return {Event::cannot_show, std::move(address), Stage::started, ""}; }
+Event at(Stage stage, std::string address) { return {Event::load, std::move(address), stage, ""}; }
+Event uri(std::string address) { return {Event::uri, std::move(address), Stage::started, ""}; }
 
 // The address as the web process diverts it: every byte but letters,
 // digits and "-._~" escaped.
@@ -51,10 +59,13 @@ std::string diverted(const std::string& address) {
 // (hands them to the browser, say) and refuses them.
 struct Recorder {
   Recorder() {
-    hooks.stays_in_window = [](const std::string& address) { return address.starts_with(site); };
-    hooks.navigation = [this](const std::string& address) {
-      log.push_back("hook " + address);
-      return address.starts_with(site);
+    hooks.stays_in_window = [](const std::string& address, const Requester& requester) {
+      return address.starts_with(site) && (requester.document.empty() || requester.document.starts_with(site));
+    };
+    hooks.hands_out = [](const std::string& address) { return address.starts_with("mailto:"); };
+    hooks.navigation = [this](const std::string& address, const Requester& requester) {
+      log.push_back("hook " + address + (requester.document.empty() ? "" : " from " + requester.document));
+      return address.starts_with(site) && (requester.document.empty() || requester.document.starts_with(site));
     };
     hooks.page_loaded = [this](const std::string& address, LoadEvent event) {
       log.push_back((event == LoadEvent::started ? "started " : "finished ") + address);
@@ -69,8 +80,10 @@ struct Recorder {
           tracker.guard_ready();
           break;
         case Event::question:
-        case Event::redirect: {
-          const auto answer = tracker.navigation_requested(event.address, event.kind == Event::redirect);
+        case Event::redirect:
+        case Event::click: {
+          const auto answer = tracker.navigation_requested(
+              event.address, event.kind == Event::redirect, Requester{event.requester, event.kind == Event::click});
           log.push_back(std::string(answer.use ? "use" : "ignore") + (answer.tell_guard ? "+guard " : " ") +
                         event.address);
           break;
@@ -80,6 +93,10 @@ struct Recorder {
           break;
         case Event::uri:
           tracker.address_changed(event.address);
+          break;
+        case Event::cannot_show:
+          log.push_back(std::string(tracker.page_handed_out(event.address) ? "handed out " : "failed ") +
+                        event.address);
           break;
       }
     }
@@ -95,8 +112,9 @@ TEST(PageLoadTracker, EventSequences) {
     std::string name;
     std::vector<Event> events;
     std::vector<std::string> log;
-    bool error_page;
+    bool real_failure;
   };
+  const std::string mail = "mailto:help@elsewhere.example";
   const std::string sets = site + "/sets";
   const std::string logout = site + "/auth/logout";
   const std::string elsewhere = "https://elsewhere.example/x";
@@ -137,12 +155,38 @@ TEST(PageLoadTracker, EventSequences) {
        {"use " + sets, "hook " + sets, "started " + sets, "finished " + sets, "use+guard " + outside,
         "use " + outside},
        true},
+      {"a frame going to an address handed out never reaches the hook",
+       {ready(), ask(sets), at(Stage::started, sets), at(Stage::finished, sets), ask(mail)},
+       {"use " + sets, "hook " + sets, "started " + sets, "finished " + sets, "use " + mail},
+       true},
+      {"the page's own: its load fails on the address, the hook hears of it, and the page stays",
+       {ready(), ask(sets), at(Stage::started, sets), at(Stage::finished, sets), ask(mail), at(Stage::started, sets),
+        cannot_show(mail), at(Stage::finished, sets)},
+       {"use " + sets, "hook " + sets, "started " + sets, "finished " + sets, "use " + mail, "started " + sets,
+        "hook " + mail + " from " + sets, "handed out " + mail},
+       false},
+      {"the page's own before the guard runs",
+       {ask(mail), at(Stage::started, sets), cannot_show(mail)},
+       {"use " + mail, "started " + sets, "hook " + mail + " from " + sets, "handed out " + mail},
+       false},
+      {"an address that was never let through fails as itself",
+       {ready(), at(Stage::started, sets), cannot_show(mail)},
+       {"started " + sets, "failed " + mail},
+       true},
+      {"the page's load that another site's frame asked for reaches the hook with that frame",
+       {ready(), ask_from(logout, outside), at(Stage::started, diverted(logout))},
+       {"use+guard " + logout, "hook " + logout + " from " + outside},
+       false},
+      {"the user's click is acted on at once, in the page or a frame",
+       {ready(), click(mail)},
+       {"hook " + mail, "ignore " + mail},
+       true},
   };
   for (const Case& c : cases) {
     Recorder r;
     r.play(c.events);
     EXPECT_EQ(r.log, c.log) << c.name;
-    EXPECT_EQ(r.tracker.failure_shows_error_page(), c.error_page) << c.name;
+    EXPECT_EQ(r.tracker.failure_is_real(), c.real_failure) << c.name;
   }
 }
 

@@ -27,15 +27,40 @@ inline constexpr char main_window_label[] = "main";
 
 enum class LoadEvent { started, finished };
 
+// The document that asked for a navigation or a new window, as far as the
+// web engine tells it.
+struct Requester {
+  std::string document;  // its address or origin (the request's referrer); empty when it sent none
+  bool user_gesture = false;  // the user's own click or key asked for it
+  // No document asked: the program loaded the address, or the window went
+  // back, forward or reloaded.
+  bool from_window = false;
+};
+
+inline const Requester window_request{"", false, true};
+
 // Callbacks the shell calls on the main thread; they answer at once.
 struct WindowHooks {
   // A top-level navigation is about to start: true lets it proceed.
-  std::function<bool(const std::string& address)> navigation;
+  std::function<bool(const std::string& address, const Requester& requester)> navigation;
   // Whether `navigation` would let the address proceed, without acting on it.
-  std::function<bool(const std::string& address)> stays_in_window;
-  // A page asked for a new window; the shell never opens one.
-  std::function<void(const std::string& address)> new_window;
+  std::function<bool(const std::string& address, const Requester& requester)> stays_in_window;
+  // Whether the address is one the web engine cannot show and `navigation`
+  // hands out of the window (mail, telephone, deep links). The engine asks
+  // about the page's and its frames' navigations alike; the shell calls
+  // `navigation` for such an address only when the page itself goes there,
+  // or when the user's own click asked for it.
+  std::function<bool(const std::string& address)> hands_out;
+  // A page or one of its frames asked for a new window; the shell never opens one.
+  std::function<void(const std::string& address, const Requester& requester)> new_window;
   std::function<void(const std::string& address, LoadEvent event)> page_loaded;
+  // A load of the page failed (network, TLS, time-out): true when the hook
+  // shows something in its place, and the engine's error page stays away.
+  std::function<bool(const std::string& address)> page_failed;
+  // The page was lost: a process of the web engine (the page's, or the
+  // network process its loads go through) ended, other than by the
+  // program's own shut-down.
+  std::function<void()> web_process_ended;
   std::function<void(const std::string& title)> title_changed;
   std::function<void()> focus_gained;
 };

@@ -27,9 +27,7 @@ constexpr const char* http_client_failure = "HTTP client";
 std::string first_page_address(const std::optional<url::Url>& deep_link) {
   const std::optional<url::Url> target = deep_link ? policy::deep_link_target(*deep_link) : std::nullopt;
   const url::Url address = target ? *target : *url::parse(config::site_url("/"));
-  std::string fragment = address.pathname();
-  if (address.query()) fragment += "?" + *address.query();
-  return policy::launcher_page_address(fragment);
+  return policy::launcher_page_address(policy::launcher_fragment(address));
 }
 
 void run(shell::Shell& shell, std::vector<std::string> arguments) {

@@ -5,6 +5,7 @@ window_test.py SCENARIO PATH-TO-ZENVARO"""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import time
 import urllib.error
@@ -12,7 +13,7 @@ import urllib.parse
 import urllib.request
 
 import gi
-from window_harness import (KEYRING_ENTRY, ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, WindowManager, browser_log,
+from window_harness import (HOST, KEYRING_ENTRY, ORIGIN, RETRY_BUTTON_PIXELS, TOKEN, Failure, WindowManager, browser_log,
                             check, config_dir, control, neon_pixels, notifications, page_requests, press_keys,
                             requests, run_scenarios, serve_page, wait_for, window_states)
 
@@ -379,6 +380,96 @@ def start_up_failure(start):
               "the reason on stderr: %r" % process.stderr)
 
 
+def descendants(pid):
+    """The process ids below `pid`, read from /proc."""
+    parents = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open("/proc/%s/stat" % name, encoding="utf-8") as stat:
+                    parents[int(name)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+    found, frontier = [], [pid]
+    while frontier:
+        children = [child for child, parent in parents.items() if parent in frontier]
+        found += children
+        frontier = children
+    return found
+
+
+def program_children(app, command):
+    """The program's processes named `command` (as /proc/PID/comm truncates it)."""
+    pids = []
+    for pid in descendants(app.process.pid):
+        try:
+            with open("/proc/%d/comm" % pid, encoding="utf-8") as comm:
+                if comm.read().strip() == command[:15]:
+                    pids.append(pid)
+        except OSError:
+            continue
+    return pids
+
+
+def kill_children(app, command):
+    """kill -9 of every process of the program named `command`, each by its id."""
+    pids = wait_for("the program's " + command, 20, lambda: program_children(app, command), 0.2)
+    for pid in pids:
+        os.kill(pid, signal.SIGKILL)
+    wait_for("the killed %s gone" % command, 10, lambda: not set(pids) & set(program_children(app, command)), 0.1)
+    return pids
+
+
+def accessible_nodes(app):
+    """Every node of the program's accessible tree, the page's content included."""
+    def walk(node, depth):
+        yield node
+        if depth > 40:
+            return
+        for index in range(node.get_child_count()):
+            child = node.get_child_at_index(index)
+            if child is not None:
+                yield from walk(child, depth + 1)
+
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        node = desktop.get_child_at_index(index)
+        if node is not None and node.get_process_id() == app.process.pid:
+            yield from walk(node, 0)
+
+
+def page_text(app):
+    """The text the window's page shows, read through the accessibility bus."""
+    texts = []
+    try:
+        for node in accessible_nodes(app):
+            if "Text" in node.get_interfaces() and node.get_role_name() != "document web":
+                texts.append(Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node)))
+    except gi.repository.GLib.Error:
+        return ""
+    return "\n".join(texts)
+
+
+def accessible_button(app, name):
+    """The page's button of that name on the accessibility bus, once it shows."""
+    try:
+        for node in accessible_nodes(app):
+            if node.get_role_name() == "push button" and node.get_name() == name:
+                return node
+    except gi.repository.GLib.Error:
+        return None
+    return None
+
+
+def press_accessible_button(app, name):
+    """Presses a button of the page as the user would, through its accessible action."""
+    button = accessible_button(app, name)
+    if button is None:
+        return False
+    Atspi.Action.do_action(button, 0)
+    return True
+
+
 def keyring_entry():
     found = subprocess.run(["secret-tool", "lookup", *KEYRING_ENTRY], capture_output=True, text=True)
     return found.stdout if found.returncode == 0 else None
@@ -541,6 +632,127 @@ def phase_trace(start):
     wait_for("/sets in the running window", 30, lambda: page_requests("/sets"))
 
 
+def with_accessibility():
+    return {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
+
+
+def launcher_waits(app):
+    """The launcher's text for a service that isn't answering, or for being
+    offline (the sandbox's network has no route out, so the web view may
+    think it offline), with its Try again button."""
+    text = page_text(app)
+    return ((HOST + " isn't answering right now." in text or "You're offline." in text)
+            and accessible_button(app, "Try again") is not None)
+
+
+def lost_processes_give_the_page_back(start):
+    """A killed web process, then a killed network process: each time the page
+    is requested again and shows within 5 s. A third loss within the minute
+    leaves the launcher waiting with its Try again button, which brings the
+    page back."""
+    serve_page("/e2e/shown", "Shown", "")
+    app = start("zenvaro://e2e/shown", env=with_accessibility())
+    wait_for("the page", 60, lambda: page_requests("/e2e/shown"))
+    wait_for("the page's text", 30, lambda: "Shown" in page_text(app), 0.5)
+    for command in ("WebKitWebProcess", "WebKitNetworkProcess"):
+        before = len(page_requests("/e2e/shown"))
+        killed = time.monotonic()
+        kill_children(app, command)
+        wait_for("the page requested again after the killed " + command, 5,
+                 lambda: len(page_requests("/e2e/shown")) > before)
+        wait_for("the page's text back after the killed " + command, 5 - (time.monotonic() - killed),
+                 lambda: "Shown" in page_text(app), 0.2)
+    kill_children(app, "WebKitWebProcess")
+    wait_for("the launcher waiting after the third loss", 10, lambda: launcher_waits(app), 0.3)
+    check(neon_pixels() > RETRY_BUTTON_PIXELS, "the Try again button shows")
+    before = len(page_requests("/e2e/shown"))
+    time.sleep(2)
+    check(len(page_requests("/e2e/shown")) == before, "the launcher waits for the user")
+    check(press_accessible_button(app, "Try again"), "a Try again button to press")
+    wait_for("the page back after Try again", 15, lambda: len(page_requests("/e2e/shown")) > before)
+    wait_for("the page's text after Try again", 10, lambda: "Shown" in page_text(app), 0.3)
+    check(app.process.poll() is None, "the program still runs")
+
+
+def failed_loads_show_the_launcher(start):
+    """Once the site was shown, a page that cannot be loaded (connection
+    refused, a certificate the system does not trust) gives way to the
+    launcher's own text, never the engine's error page; Try again loads that
+    page once the service is back."""
+    serve_page("/e2e/shown", "Shown", "")
+    app = start("zenvaro://e2e/shown", env=with_accessibility())
+    wait_for("the page's text", 60, lambda: "Shown" in page_text(app), 0.5)
+    for mode, path in (("refuse", "/sets"), ("untrusted", "/about")):
+        control("POST", "/down", {"mode": mode})
+        start("zenvaro:/" + path).wait_exit(20)
+        wait_for("the launcher waiting after the %s load of %s" % (mode, path), 15, lambda: launcher_waits(app), 0.3)
+        text = page_text(app)
+        check("cancel" not in text.lower() and "Shown" not in text, "only the launcher's text: %r" % text)
+        control("POST", "/up")
+        before = len(page_requests(path))
+        check(press_accessible_button(app, "Try again"), "a Try again button to press")
+        wait_for("%s after Try again" % path, 15, lambda: len(page_requests(path)) > before)
+        wait_for("the launcher gone after Try again", 15, lambda: accessible_button(app, "Try again") is None, 0.3)
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+
+
+def other_sites_frames_reach_no_native_action(start):
+    """A frame of another site (the service's second origin) tries, by script,
+    every road to a native action: none has any effect. The user's own click
+    on a link in that frame still opens it in the browser."""
+    app, refresh_token = start_signed_in(start)
+    wait_for("the alert item checked", 20, lambda: alerts_item_checked(app), 0.5)
+    main_window = app.window()
+    frames = os.environ["ZENVARO_FRAME_ORIGIN"]
+    steps = [
+        "window.open('%s/auth/logout')" % ORIGIN,
+        "const a = document.createElement('a'); a.href = '%s/auth/logout'; a.target = '_top';"
+        " document.body.append(a); a.click()" % ORIGIN,
+        "window.open('%s/auth/login?provider=google&return_to=%%2Fsets')" % ORIGIN,
+        "window.open('https://elsewhere.example/w')",
+        "window.open('https://accounts.google.com/signin')",
+        "window.open('%s/sets')" % ORIGIN,
+        "top.location = '%s/auth/logout'" % ORIGIN,
+        "top.location = 'mailto:top@elsewhere.example'",
+        "top.location = 'zenvaro://about'",
+        "fetch('/e2e/attacker-done')",
+    ]
+    attacker = ("<!doctype html><body style='margin:0'><a id='link' target='_blank' href='https://elsewhere.example/clicked'"
+                " style='display:block;width:100vw;height:100vh'>elsewhere</a><script>const steps = %s;"
+                " steps.forEach((s, i) => setTimeout(() => { try { eval(s); } catch (e) {} }, 300 + 400 * i));"
+                "</script>" % json.dumps(steps))
+    control("POST", "/faults", [
+        {"path": "/e2e/attacker", "status": 200, "body": attacker, "content_type": "text/html; charset=utf-8"},
+        {"path": "/e2e/attacker-mail", "status": 200, "content_type": "text/html; charset=utf-8",
+         "body": "<script>setTimeout(() => { location.href = 'mailto:x@elsewhere.example'; }, 300)</script>"},
+        {"path": "/e2e/attacker-deep", "status": 200, "content_type": "text/html; charset=utf-8",
+         "body": "<script>setTimeout(() => { location.href = 'zenvaro://sets'; }, 300)</script>"},
+    ])
+    host = ("for (const [path, style] of [['/e2e/attacker', 'position:fixed;inset:0;width:100%%;height:100%%;border:0'],"
+            " ['/e2e/attacker-mail', 'width:1px;height:1px'], ['/e2e/attacker-deep', 'width:1px;height:1px']]) {"
+            " const f = document.createElement('iframe'); f.src = %s + path; f.style = style;"
+            " document.body.append(f); }") % json.dumps(frames)
+    serve_page("/e2e/host", "Host", host)
+    control("DELETE", "/log")
+    start("zenvaro://e2e/host").wait_exit(20)
+    wait_for("the frame's last step", 30, lambda: page_requests("/e2e/attacker-done"))
+    time.sleep(1.5)
+    for path in ("/auth/logout", "/auth/login", "/sets", "/about", "/oauth/revoke", "/oauth/authorize"):
+        check(not [r for r in requests(path) if r["headers"].get("host") == HOST], "nothing asked %s" % path)
+    check(browser_log() == [], "nothing opened in the browser: %s" % browser_log())
+    check(keyring_entry() == refresh_token, "the refresh token is still in the keyring")
+    check(alerts_item_checked(app), "the alert item is still checked")
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "^Zenvaro$"],
+                           capture_output=True, text=True).stdout.split()
+    check([w for w in found if w != main_window] == [], "no notice")
+    check(page_requests("/e2e/host") and len(page_requests("/e2e/host")) == 1, "the window stayed on its page")
+
+    subprocess.run(["xdotool", "mousemove", "--window", main_window, "400", "400", "click", "1"], check=True)
+    wait_for("the user's click in the frame opening its link", 15,
+             lambda: browser_log() == ["https://elsewhere.example/clicked"])
+    check(app.process.poll() is None, "the program still runs")
+
+
 if __name__ == "__main__":
     run_scenarios({
         "launcher": launcher_lands_on_the_site,
@@ -563,4 +775,7 @@ if __name__ == "__main__":
         "alerts_sign_out": alerts_toggle_signs_out,
         "logout_sign_out": logout_page_signs_out,
         "phase_trace": phase_trace,
+        "lost_processes": lost_processes_give_the_page_back,
+        "failed_load": failed_loads_show_the_launcher,
+        "other_sites_frames": other_sites_frames_reach_no_native_action,
     })

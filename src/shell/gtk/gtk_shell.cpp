@@ -140,7 +140,7 @@ bool GtkShell::navigate(const std::string& label, const std::string& address) {
   if (window == nullptr) {
     return false;
   }
-  webkit_web_view_load_uri(window->web_view(), address.c_str());
+  load_address(window->web_view(), address);
   return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "shell/gio/glib_helpers.hpp"
+#include "shell/gtk/network_process_watch.hpp"
 #include "shell/page_load_tracker.hpp"
 #include "shell/web_process_messages.hpp"
 #include "support/trace/phase_trace.hpp"
@@ -25,11 +27,22 @@ constexpr std::array<WebKitContextMenuAction, 10> removed_actions = {
 
 constexpr char bridge_key[] = "zenvaro-hooks-bridge";
 
+void report_process_ended(const WindowHooks* hooks) {
+  if (hooks->web_process_ended) {
+    hooks->web_process_ended();
+  }
+}
+
 // The page-load tracker and the hooks it answers for, kept with the web view.
 struct Bridge {
-  explicit Bridge(const WindowHooks* hooks) : hooks(hooks), tracker(*hooks) {}
+  explicit Bridge(const WindowHooks* hooks)
+      : hooks(hooks), tracker(*hooks), network_process([hooks] { report_process_ended(hooks); }) {}
   const WindowHooks* hooks;
   PageLoadTracker tracker;
+  NetworkProcessWatch network_process;
+  // Addresses the program asked the view to load whose navigation WebKit
+  // has not yet asked about, oldest first.
+  std::deque<std::string> program_loads;
 };
 
 void tell_guard(WebKitWebView* web_view, const std::string& address) {
@@ -40,6 +53,37 @@ void tell_guard(WebKitWebView* web_view, const std::string& address) {
 
 std::string request_address(WebKitNavigationAction* action) {
   return glib::text_or_empty(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+}
+
+// Who asked: the request's referrer names the asking document (or only its
+// origin, across sites), and a document can leave it out, never forge it.
+Requester requester_of(WebKitNavigationAction* action) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  return Requester{glib::text_or_empty(referrer), webkit_navigation_action_is_user_gesture(action) != FALSE};
+}
+
+// A navigation no document asked for: the program's own load, or the
+// window's history and reloads.
+bool from_window(Bridge& bridge, WebKitNavigationAction* action, const std::string& address) {
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return true;
+    default:
+      break;
+  }
+  const auto found = std::ranges::find(bridge.program_loads, address);
+  if (found == bridge.program_loads.end() || webkit_navigation_action_is_redirect(action) != FALSE) return false;
+  bridge.program_loads.erase(found);
+  return true;
+}
+
+void report_new_window(const WindowHooks* hooks, WebKitNavigationAction* action) {
+  if (hooks->new_window) {
+    hooks->new_window(request_address(action), requester_of(action));
+  }
 }
 
 bool is_attachment(WebKitURIResponse* response) {
@@ -72,8 +116,10 @@ gboolean decide_policy_cb(WebKitWebView* web_view, WebKitPolicyDecision* decisio
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const std::string address = request_address(action);
-      const PageLoadTracker::Answer answer =
-          bridge->tracker.navigation_requested(address, webkit_navigation_action_is_redirect(action) != FALSE);
+      Requester requester = requester_of(action);
+      requester.from_window = from_window(*bridge, action, address);
+      const PageLoadTracker::Answer answer = bridge->tracker.navigation_requested(
+          address, webkit_navigation_action_is_redirect(action) != FALSE, requester);
       if (answer.tell_guard) tell_guard(web_view, address);
       if (answer.use) {
         webkit_policy_decision_use(decision);
@@ -83,12 +129,12 @@ gboolean decide_policy_cb(WebKitWebView* web_view, WebKitPolicyDecision* decisio
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      const std::string address = request_address(
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      // Also a frame's link to the whole page (target _top) that WebKit
+      // does not let the frame follow itself.
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       webkit_policy_decision_ignore(decision);
-      if (bridge->hooks->new_window) {
-        bridge->hooks->new_window(address);
-      }
+      report_new_window(bridge->hooks, action);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
@@ -101,10 +147,7 @@ gboolean decide_policy_cb(WebKitWebView* web_view, WebKitPolicyDecision* decisio
 // A request for a new window that skipped the policy decision: reported the
 // same way, and no window is made.
 GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  const WindowHooks* hooks = static_cast<Bridge*>(data)->hooks;
-  if (hooks->new_window) {
-    hooks->new_window(request_address(action));
-  }
+  report_new_window(static_cast<Bridge*>(data)->hooks, action);
   return nullptr;
 }
 
@@ -123,7 +166,11 @@ void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
       stage = PageLoadTracker::Stage::finished;
       break;
   }
-  static_cast<Bridge*>(data)->tracker.load_changed(stage, glib::text_or_empty(webkit_web_view_get_uri(web_view)));
+  auto* bridge = static_cast<Bridge*>(data);
+  bridge->tracker.load_changed(stage, glib::text_or_empty(webkit_web_view_get_uri(web_view)));
+  // A page has loaded, so the network process runs: the one started anew
+  // after a loss too.
+  if (stage == PageLoadTracker::Stage::finished) bridge->network_process.follow();
 }
 
 void uri_changed_cb(GObject* web_view, GParamSpec*, gpointer data) {
@@ -131,9 +178,39 @@ void uri_changed_cb(GObject* web_view, GParamSpec*, gpointer data) {
       glib::text_or_empty(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(web_view))));
 }
 
-// The failure of a refused page load is the refusal itself: no error page.
-gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-  return static_cast<Bridge*>(data)->tracker.failure_shows_error_page() ? FALSE : TRUE;
+// A load that stopped for a reason of its own making: cancelled (the user or
+// the page went elsewhere) or refused by a policy (a download, a refusal).
+bool is_failure_of_the_page(const GError* error) {
+  if (error == nullptr || error->domain == WEBKIT_POLICY_ERROR) return false;
+  return !(error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED);
+}
+
+bool page_failed(const Bridge& bridge, const char* failing_address) {
+  return bridge.hooks->page_failed && bridge.hooks->page_failed(glib::text_or_empty(failing_address));
+}
+
+// The failure of a refused page load is the refusal itself, and that of an
+// address handed out is the page going there: no error page for either.
+gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar* failing_address, GError* error, gpointer data) {
+  auto* bridge = static_cast<Bridge*>(data);
+  if (error != nullptr && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) &&
+      bridge->tracker.page_handed_out(glib::text_or_empty(failing_address))) {
+    return TRUE;
+  }
+  if (!bridge->tracker.failure_is_real()) return TRUE;
+  return is_failure_of_the_page(error) && page_failed(*bridge, failing_address) ? TRUE : FALSE;
+}
+
+// A certificate the system does not trust: left alone, WebKit cancels the
+// load and shows that as its error.
+gboolean load_failed_with_tls_errors_cb(WebKitWebView*, gchar* failing_address, GTlsCertificate*,
+                                        GTlsCertificateFlags, gpointer data) {
+  return page_failed(*static_cast<Bridge*>(data), failing_address) ? TRUE : FALSE;
+}
+
+// The program's own shut-down ends the web process through the API.
+void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) report_process_ended(static_cast<Bridge*>(data)->hooks);
 }
 
 gboolean message_received_cb(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -184,8 +261,9 @@ WebKitWebView* make_web_view(WebKitWebContext* context) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   // A script's window.open must reach the new-window policy, which never
-  // opens a window but loads service pages here and sends the rest away;
-  // WebKit's popup blocker would drop it silently instead.
+  // opens a window but loads service pages here and sends the rest away, and
+  // which asks which document sent it and whether the user's click did:
+  // WebKit's popup blocker would drop the service's own requests silently.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   // The site is documents and tables: drawing them on the CPU starts sooner
   // and takes far less memory than bringing up GL, most of all where GL
@@ -198,6 +276,14 @@ WebKitWebView* make_web_view(WebKitWebContext* context) {
 void start_first_load(WebKitWebView* web_view, const std::string& address) {
   webkit_web_view_load_uri(web_view, address.c_str());
   trace::phase("web-process-launched");
+}
+
+void load_address(WebKitWebView* web_view, const std::string& address) {
+  if (auto* bridge = static_cast<Bridge*>(g_object_get_data(G_OBJECT(web_view), bridge_key))) {
+    if (bridge->program_loads.size() == PageLoadTracker::memory_limit) bridge->program_loads.pop_front();
+    bridge->program_loads.push_back(address);
+  }
+  webkit_web_view_load_uri(web_view, address.c_str());
 }
 
 void set_ground(WebKitWebView* web_view, std::uint32_t background_rgb) {
@@ -219,13 +305,17 @@ void attach_hooks(WebKitWebView* web_view, const WindowHooks* hooks) {
   glib::connect_signal(web_view, "create", &create_cb, bridge);
   glib::connect_signal(web_view, "load-changed", &load_changed_cb, bridge);
   glib::connect_signal(web_view, "load-failed", &load_failed_cb, bridge);
+  glib::connect_signal(web_view, "load-failed-with-tls-errors", &load_failed_with_tls_errors_cb, bridge);
+  glib::connect_signal(web_view, "web-process-terminated", &web_process_terminated_cb, bridge);
   glib::connect_signal(web_view, "user-message-received", &message_received_cb, bridge);
   glib::connect_signal(web_view, "notify::title", &title_changed_cb, bridge);
   glib::connect_signal(web_view, "notify::uri", &uri_changed_cb, bridge);
 }
 
 void detach_hooks(WebKitWebView* web_view) {
-  g_signal_handlers_disconnect_by_data(web_view, g_object_get_data(G_OBJECT(web_view), bridge_key));
+  auto* bridge = static_cast<Bridge*>(g_object_get_data(G_OBJECT(web_view), bridge_key));
+  bridge->network_process.stop();
+  g_signal_handlers_disconnect_by_data(web_view, bridge);
 }
 
 }  // namespace zenvaro::shell::gtk

@@ -21,6 +21,10 @@ namespace zenvaro::shell::gtk {
 // sets up the display's EGL for it on this thread first.
 void start_first_load(WebKitWebView* web_view, const std::string& address);
 
+// Loads an address the program asked for: its navigation is the window's
+// own, not a document's.
+void load_address(WebKitWebView* web_view, const std::string& address);
+
 // What shows where the page has not painted.
 void set_ground(WebKitWebView* web_view, std::uint32_t background_rgb);
 
