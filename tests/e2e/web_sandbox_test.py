@@ -113,6 +113,9 @@ def web_process_contained(start):
         check(os.readlink("/proc/%d/ns/%s" % (web, space)) != os.readlink("/proc/%d/ns/%s" % (program, space)),
               "the web process has a %s namespace of its own" % space)
     check(status_field(web, "Seccomp") == "2", "a seccomp filter on the web process: %s" % status_field(web, "Seccomp"))
+    # The web process's own view of the files, which holds what it runs.
+    check(os.path.exists("/proc/%d/root/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1" % web),
+          "the web process's view of the files is readable")
     for what, path in hidden.items():
         check(os.path.exists(path), "%s exists outside: %s" % (what, path))
         check(not os.path.exists("/proc/%d/root%s" % (web, path)), "the web process sees the %s %s" % (what, path))
