@@ -59,24 +59,27 @@ def descriptors(pid):
     return [int(fd) for fd in os.listdir("/proc/%d/fd" % pid)]
 
 
-def channels(pid):
-    """The process's sockets and pipes past the standard three, by descriptor."""
+def opened(pid):
+    """The process's descriptors past the standard three, with what they name.
+    WebKit's engine reads /dev/urandom through a descriptor without
+    close-on-exec that one of its own threads opens as it starts the network
+    process: a read-only handle on the random device, left out here."""
     found = {}
     for fd in descriptors(pid):
         try:
             target = os.readlink("/proc/%d/fd/%d" % (pid, fd))
         except FileNotFoundError:
             continue
-        if fd > 2 and target.startswith(("socket:", "pipe:")):
+        if fd > 2 and target != "/dev/urandom":
             found[fd] = target
     return found
 
 
 def shared_descriptors(program, child):
-    """The child's sockets and pipes that are open file descriptions of the
+    """The child's descriptors that are open file descriptions of the
     program's own."""
-    mine = channels(program)
-    return [(fd, target) for fd, target in channels(child).items()
+    mine = opened(program)
+    return [(fd, target) for fd, target in opened(child).items()
             if any(same_description(program, own, child, fd) for own in mine)]
 
 
