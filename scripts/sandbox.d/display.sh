@@ -17,7 +17,8 @@ sandbox_start_display() {
   local logs=$1 sockets=$2
   local numfile=$logs/xvfb.display
   : >"$numfile"
-  mkdir -p -m 1777 "$sockets"
+  [[ -d /tmp/.X11-unix ]] || sandbox_fail "no /tmp/.X11-unix to hold the display's socket file"
+  mkdir -m 1777 "$sockets"
   mount --bind "$sockets" /tmp/.X11-unix
   # -displayfd picks a free number and writes it once the server accepts clients.
   # shellcheck disable=SC2016  # expanded by the inner shell
