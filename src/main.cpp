@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   // Set before any thread runs, as changes to the environment must be; a
   // value the user chose stands.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  // Web content always runs in WebKit's sandbox.
+  g_unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
   // Self-check runs stand alone; every other launch goes to a running
   // instance when there is one. The session bus stays connected for the
   // whole run: the application's registration then takes this connection

@@ -24,6 +24,9 @@ if(TARGET zenvaro AND TARGET zenvaro-devservice)
       ${ZENVARO_SANDBOX} --wayland --devservice $<TARGET_FILE:zenvaro-devservice> --
       /usr/bin/python3 ${E2E_DIR}/window_test.py ${scenario} $<TARGET_FILE:zenvaro>)
   endforeach()
+  zenvaro_add_e2e_test(wayland_web_sandbox_contained
+    ${ZENVARO_SANDBOX} --wayland --devservice $<TARGET_FILE:zenvaro-devservice> --
+    /usr/bin/python3 ${E2E_DIR}/web_sandbox_test.py contained $<TARGET_FILE:zenvaro>)
   zenvaro_add_e2e_test(wayland_self_check_all_pass
     ${ZENVARO_SANDBOX} --wayland --devservice $<TARGET_FILE:zenvaro-devservice> --
     python3 ${E2E_DIR}/self_check_test.py all_pass $<TARGET_FILE:zenvaro>)

@@ -11,6 +11,16 @@ if(TARGET zenvaro AND TARGET zenvaro-devservice)
   endforeach()
 endif()
 
+# The web content's sandbox: what the web process can reach, and a start
+# where bubblewrap cannot build it.
+if(TARGET zenvaro AND TARGET zenvaro-devservice)
+  foreach(scenario contained refused)
+    zenvaro_add_e2e_test(web_sandbox_${scenario}
+      ${ZENVARO_SANDBOX} --devservice $<TARGET_FILE:zenvaro-devservice> --
+      /usr/bin/python3 ${E2E_DIR}/web_sandbox_test.py ${scenario} $<TARGET_FILE:zenvaro>)
+  endforeach()
+endif()
+
 # The self-check mode against the development service.
 if(TARGET zenvaro AND TARGET zenvaro-devservice)
   foreach(scenario all_pass email_closed web_closed beside_normal service_down)

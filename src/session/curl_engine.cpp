@@ -4,13 +4,16 @@
 
 #include <boost/asio/post.hpp>
 
+#include "support/descriptors/close_on_exec.hpp"
+
 namespace zenvaro::session {
 
 std::unique_ptr<CurlEngine> CurlEngine::create(net::any_io_executor executor) {
   // Requests go to https only, so a libcurl without a TLS layer is no client.
   const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
   if (version == nullptr || (version->features & CURL_VERSION_SSL) == 0) return nullptr;
-  CURLM* multi = curl_multi_init();
+  // curl opens the multi handle's wake-up socket pair without close-on-exec.
+  CURLM* multi = descriptors::closing_on_exec(&curl_multi_init);
   if (multi == nullptr) return nullptr;
   return std::unique_ptr<CurlEngine>(new CurlEngine(std::move(executor), multi));
 }

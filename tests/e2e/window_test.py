@@ -597,7 +597,7 @@ def phase_trace(start):
     for stamp, phase in read_phases(first_trace):
         first.setdefault(phase, stamp)
     # The web process starts before the application registers on the bus.
-    in_order = ["process-start", "main", "gtk-ready", "web-process-launched", "bus-name-owned", "session-opened",
+    in_order = ["process-start", "main", "gtk-ready", "web-sandbox-checked", "web-process-launched", "bus-name-owned", "session-opened",
                 "setup-started", "window-shown", "web-process-up", "probe-sent", "probe-answered", "site-requested",
                 "site-loaded"]
     missing = [phase for phase in in_order + ["launcher-requested", "launcher-loaded", "window-painted"]

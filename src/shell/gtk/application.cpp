@@ -6,6 +6,7 @@
 
 #include "config/config.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
+#include "shell/gtk/web_sandbox.hpp"
 #include "support/trace/phase_trace.hpp"
 
 namespace zenvaro::shell::gtk {
@@ -53,6 +54,8 @@ RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks 
   application_.reset(G_APPLICATION(gtk_application_new(options_.app_id.c_str(), flags)));
   glib::connect_signal(application_.get(), "command-line", &command_line_cb, this);
 
+  // The trial runs while GTK opens the display.
+  WebSandboxProbe sandbox(options_.app_id);
   // Registering as the first instance starts GTK, which ends the process
   // on its own when there is no display; check first so that the failure is
   // reported like any other start-up failure.
@@ -60,6 +63,10 @@ RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks 
     return RunResult{1, "cannot open the display"};
   }
   trace::phase("gtk-ready");
+  // Never a web process without its sandbox, and never one whose sandbox
+  // ends the program as it starts.
+  if (auto failure = sandbox.failure()) return RunResult{1, std::move(*failure)};
+  trace::phase("web-sandbox-checked");
   // The web process takes longer to come up than all the rest of start-up:
   // it starts first, and the rest is done while it does.
   if (!options_.main_window_page.empty()) start_main_window_page(options_.main_window_page);

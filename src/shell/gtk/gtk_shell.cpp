@@ -12,6 +12,7 @@
 #include "shell/gtk/web_view.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/gtk/window_placement.hpp"
+#include "support/descriptors/close_on_exec.hpp"
 #include "support/trace/phase_trace.hpp"
 
 namespace zenvaro::shell::gtk {
@@ -47,7 +48,11 @@ WebKitWebContext* GtkShell::web_context() {
 }
 
 glib::GObjectPtr<WebKitWebView> GtkShell::start_page(const std::string& address) {
-  glib::GObjectPtr<WebKitWebView> view(WEBKIT_WEB_VIEW(g_object_ref_sink(make_web_view(web_context()))));
+  // WebKit hands every descriptor without close-on-exec to the web process
+  // that the first load starts, and making the context and the view opens
+  // some in this process.
+  glib::GObjectPtr<WebKitWebView> view(descriptors::closing_on_exec(
+      [this] { return WEBKIT_WEB_VIEW(g_object_ref_sink(make_web_view(web_context()))); }));
   trace::phase("web-view-made");
   // Before the window's hooks: the window's own handler stops the web
   // process's ready message, which the trace also reads.
