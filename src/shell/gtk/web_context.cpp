@@ -4,15 +4,11 @@
 #include "shell/gio/program_folder.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/user_folder.hpp"
 #include "support/descriptors/close_on_exec.hpp"
 
 namespace zenvaro::shell::gtk {
 namespace {
-
-std::string user_folder(const gchar* base, const std::string& app_id) {
-  const glib::GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
-  return path.get();
-}
 
 // The web-process module.
 std::string web_extension_folder() {

@@ -2,17 +2,14 @@
 
 #include <vector>
 
+#include "shell/gtk/user_folder.hpp"
+
 namespace zenvaro::shell::gtk {
 namespace {
 
 // WebKitGTK runs the bubblewrap it was built against, at this fixed path,
 // whatever PATH says.
 constexpr const char* bubblewrap = "/usr/bin/bwrap";
-
-std::string user_folder(const gchar* base, const std::string& app_id) {
-  const glib::GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
-  return path.get();
-}
 
 // The namespaces WebKit asks for, a root as small as its own, and the
 // user's folders that it binds into that root before it links /var/tmp and
