@@ -40,14 +40,9 @@ void KeyringThread::ask(Change change) {
 void KeyringThread::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!reads_.empty()) {
-      std::vector<ReadDone> reads = std::move(reads_);
-      reads_.clear();
-      lock.unlock();
-      const std::optional<std::string> token = store_.load();
-      for (const ReadDone& done : reads) done(token);
-      lock.lock();
-    } else if (change_ && (!retry_at_ || std::chrono::steady_clock::now() >= *retry_at_)) {
+    // A change that is due goes first, so that a read sees every change
+    // asked before it (but an erase waiting for its retry).
+    if (change_ && (!retry_at_ || std::chrono::steady_clock::now() >= *retry_at_)) {
       Change change = *std::exchange(change_, std::nullopt);
       lock.unlock();
       bool done = true;
@@ -63,6 +58,13 @@ void KeyringThread::serve() {
         change_ = std::move(change);
         retry_at_ = std::chrono::steady_clock::now() + erase_retry_;
       }
+    } else if (!reads_.empty()) {
+      std::vector<ReadDone> reads = std::move(reads_);
+      reads_.clear();
+      lock.unlock();
+      const std::optional<std::string> token = store_.load();
+      for (const ReadDone& done : reads) done(token);
+      lock.lock();
     } else if (stopping_) {
       return;
     } else if (retry_at_) {

@@ -34,7 +34,8 @@ class KeyringThread {
   KeyringThread(const KeyringThread&) = delete;
   KeyringThread& operator=(const KeyringThread&) = delete;
 
-  // `done` runs on the keyring thread with what the store holds.
+  // `done` runs on the keyring thread with what the store holds once the
+  // write or erase asked before, if any, has been carried out.
   void read(ReadDone done);
   void write(std::string refresh_token);
   void erase();

@@ -31,6 +31,14 @@ void Session::load() {
   keyring_->read([this](std::optional<std::string> refresh_token) { take_loaded(std::move(refresh_token)); });
 }
 
+void Session::read_stored(KeyringThread::ReadDone done) {
+  if (!keyring_) {
+    done(store_.load());
+    return;
+  }
+  keyring_->read(std::move(done));
+}
+
 void Session::take_loaded(std::optional<std::string> refresh_token) {
   LoadedHandlers handlers;
   bool signed_in = false;

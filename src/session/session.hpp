@@ -66,6 +66,10 @@ class Session {
   // read, or a sign-in or sign-out before that): at once when it is, else on
   // the thread that learnt it.
   void when_loaded(std::function<void(bool signed_in)> done);
+  // Runs `done` with what the store holds once the changes the session
+  // asked of it so far have been carried out: on the keyring thread, or at
+  // once in self-check mode.
+  void read_stored(KeyringThread::ReadDone done);
 
   // True while the session holds a refresh token.
   [[nodiscard]] bool signed_in() const { return signed_in_.load(); }

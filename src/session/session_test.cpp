@@ -222,6 +222,22 @@ TEST_F(SessionFixture, AStartUpReadOnThePromptHoldsNoSignInAndItsLateAnswerIsDis
       << "the read's \"stored\" never replaced the sign-in's token";
 }
 
+// A read of the store comes after the change asked before it, even when
+// both wait behind the start-up read's prompt.
+TEST_F(SessionFixture, AReadOfTheStoreSeesTheChangeAskedBeforeIt) {
+  shell.credentials[entry] = "stored";
+  shell.lock_keyring();
+  open_loading();
+  ASSERT_TRUE(shell.await_keyring_prompt());
+  EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
+  std::promise<std::optional<std::string>> read;
+  session->read_stored([&read](std::optional<std::string> token) { read.set_value(std::move(token)); });
+  shell.answer_keyring_prompt(true);
+  auto answer = read.get_future();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(answer.get(), "r1");
+}
+
 TEST_F(SessionFixture, ASignOutDuringTheStartUpReadErasesTheEntryOnceTheCollectionUnlocks) {
   for (const bool unlock_at_prompt : {true, false}) {
     shell.credentials = {{entry, "stored"}};

@@ -65,9 +65,11 @@ struct Driver {
     return list;
   }
 
-  json refresh_token() {
-    session::RefreshTokenStore store(shell, false);
-    const auto token = store.load();
+  // What the keyring holds once the session's changes have reached it.
+  static json refresh_token(session::Session& session) {
+    std::promise<std::optional<std::string>> stored;
+    session.read_stored([&stored](std::optional<std::string> token) { stored.set_value(std::move(token)); });
+    const auto token = stored.get_future().get();
     return token ? json(*token) : json(nullptr);
   }
 };
@@ -82,7 +84,7 @@ net::awaitable<void> held_wait(Driver* driver, session::Session* session, std::c
     driver->pending.push_back(gate);
     print({{"wait", duration.count()},
            {"notifications", driver->new_notifications()},
-           {"refresh_token", driver->refresh_token()},
+           {"refresh_token", Driver::refresh_token(*session)},
            {"signed_in", session->signed_in()}});
   });
   co_await std::move(passed);
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
              {"notifications", driver.new_notifications()},
              {"checked", zenvaro::testing::alert_item_checked(driver.shell)},
              {"signed_in", session.signed_in()},
-             {"refresh_token", driver.refresh_token()}});
+             {"refresh_token", Driver::refresh_token(session)}});
       break;
     }
     std::optional<std::string> command;
