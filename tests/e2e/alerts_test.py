@@ -452,8 +452,9 @@ def program_notifies():
         check(read_seen(config_dir()) == {"a1": "2026-01-01T00:00:00Z", "a_2": "2026-01-02T00:00:00Z"}, "seen file")
         polled_at = datetime.datetime.fromisoformat(listed[0]["time"].replace("Z", "+00:00"))
         check((polled_at - started).total_seconds() >= 20, "the first poll came 20 seconds after start")
-        rotated = keyring_lookup()
-        check(rotated and rotated != refresh_token, "the rotated refresh token is in the keyring")
+        # The keyring is written on a thread of its own, after the refresh.
+        wait_for("the rotated refresh token in the keyring", 10,
+                 lambda: keyring_lookup() not in (None, "", refresh_token), 0.2)
         check(app.process.poll() is None, "the program still runs")
     finally:
         app.stop()

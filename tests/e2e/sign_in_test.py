@@ -197,7 +197,7 @@ def failures_and_hand_off(start):
     dialog = wait_dialog(app, "the hand-off's dialog", 20)
     check(dialog.text == HANDOFF_UNAVAILABLE, "dialog text %r" % dialog.text)
     dialog.press()
-    check(keyring_entry(), "signed in for the desktop features")
+    wait_for("the token stored for the desktop features", 10, keyring_entry, 0.2)
     wait_for("the alert item checked", 10, lambda: alerts_item_checked(app), 0.5)
     check(not window_requests("/auth/handoff"), "no hand-off form")
 
