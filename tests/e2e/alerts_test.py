@@ -19,7 +19,7 @@ import urllib.parse
 import urllib.request
 
 from window_harness import (KEYRING_ENTRY, ORIGIN, App, Failure, check, config_dir, control, notifications, requests,
-                            run_fresh_scenario, wait_for)
+                            resident_bytes, run_fresh_scenario, wait_for)
 
 BINARY = sys.argv[2]
 FALLBACK = "Your price alert fired. Open Zenvaro for the details."
@@ -235,15 +235,6 @@ def check_memory(settled, peak, after, figures):
         return
     check(peak - settled <= 32 * MIB, "memory within 32 MiB of its settled value: %s" % figures)
     check(after - settled <= 16 * MIB, "memory back within 16 MiB: %s" % figures)
-
-
-def resident_bytes(pid):
-    """The process's resident memory, from /proc/PID/status (VmRSS)."""
-    with open("/proc/%d/status" % pid, encoding="utf-8") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    raise Failure("no VmRSS for %d" % pid)
 
 
 class PeakWatch:

@@ -20,7 +20,7 @@ import urllib.request
 
 from update_test import ACCESSIBLE, dialogs, wait_dialog
 from window_harness import HOST, KEYRING_ENTRY, ORIGIN, TOKEN, browser_log, check, control, page_requests, requests, \
-    run_scenarios, wait_for
+    resident_bytes, run_scenarios, wait_for
 from window_test import alerts_item_checked, keyring_entry
 
 WAITING_TITLE = "Zenvaro \u00b7 finish signing in in your browser"
@@ -225,14 +225,6 @@ def failures_and_hand_off(start):
     wait_for("the logout form posted by the window", 20, lambda: window_requests("/auth/logout"))
     wait_for("the keyring entry deleted", 20, lambda: keyring_entry() is None)
     wait_for("the check mark cleared", 10, lambda: alerts_item_checked(app) is False, 0.5)
-
-
-def resident_bytes(pid):
-    with open("/proc/%d/status" % pid, encoding="utf-8") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    raise Failure("no VmRSS for %d" % pid)
 
 
 def oversized_token_answer(start):

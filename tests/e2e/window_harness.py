@@ -24,6 +24,15 @@ def check(condition, what):
         raise Failure(what)
 
 
+def resident_bytes(pid):
+    """The process's resident memory, from /proc/PID/status (VmRSS)."""
+    with open("/proc/%d/status" % pid, encoding="utf-8") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise Failure("no VmRSS for %d" % pid)
+
+
 def control(method, path, body=None):
     data = None if body is None else json.dumps(body).encode()
     request = urllib.request.Request(CONTROL + path, data=data, method=method,
