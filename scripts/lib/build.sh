@@ -1,5 +1,8 @@
-# Build settings shared by scripts/test and scripts/stress-selfcheck.
-# Needs $root (the checkout).
+# The one way the scripts configure a build: a preset of CMakePresets.json
+# (the settings of each kind of build and its folder, build/<preset>) with the
+# build folder's own update key. Shared by scripts/run, scripts/test,
+# scripts/bench, scripts/soak and scripts/stress-selfcheck; scripts/package
+# and debian/rules use the package presets. Needs $root (the checkout).
 
 # shellcheck source=scripts/lib/update_key.sh
 source "$root/scripts/lib/update_key.sh"
@@ -10,24 +13,15 @@ source "$root/scripts/lib/update_key.sh"
 ZENVARO_ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 ZENVARO_UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 ZENVARO_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/lib/tsan.supp"
-# The ThreadSanitizer build compiles at -O1, as its authors advise for speed.
-# The AddressSanitizer build compiles at -O0: with the undefined-behaviour
-# checks beside it, -O1 doubles that build's compile time, which is far
-# longer than its tests run either way; the checks are the same.
-ZENVARO_ASAN_FLAGS="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG"
-ZENVARO_TSAN_FLAGS="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
 
-# zenvaro_configure BUILD-DIR [CMAKE-ARGS...]: the tests' settings, built
-# optimised as released, against the development host, with the build
-# folder's own update key.
+# zenvaro_configure PRESET [BUILD-DIR [CMAKE-ARGS...]]: configures BUILD-DIR
+# (build/PRESET unless given) with PRESET and the folder's update key.
 zenvaro_configure() {
-  local build=$1
-  shift
+  local preset=$1 build=${2:-$root/build/$1}
+  shift $(($# < 2 ? $# : 2))
   zenvaro_update_key "$build"
   # Clones of the checkout share compiled objects through ccache.
   export CCACHE_BASEDIR=$root
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-    -DZENVARO_SERVICE_HOST=zenvaro.test "-DZENVARO_UPDATE_PUBKEY=$ZENVARO_DEV_PUBKEY" \
+  cmake -S "$root" -B "$build" --preset "$preset" "-DZENVARO_UPDATE_PUBKEY=$ZENVARO_DEV_PUBKEY" \
     "-DZENVARO_DEV_UPDATE_SECRET_KEY=$ZENVARO_DEV_SECRET_KEY" "$@" >/dev/null
 }

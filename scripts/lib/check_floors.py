@@ -30,7 +30,7 @@ def read_floors(src):
     for cmake in sorted(src.rglob("CMakeLists.txt")):
         text = re.sub(r"#[^\n]*", "", cmake.read_text())
         for name, folder, rest in FLOOR_CALL.findall(text):
-            links = re.search(r"\bLINKS\b(.*?)(\bPACKAGES\b|\bEXTRA\b|$)", rest, re.S)
+            links = re.search(r"\bLINKS\b(.*?)(\bPACKAGES\b|\bEXTRA\b|\bTSAN_SUITES\b|$)", rest, re.S)
             floors[name] = (folder, links.group(1).split() if links else [])
     return floors
 

@@ -18,10 +18,10 @@ import threading
 import urllib.parse
 import urllib.request
 
-from window_harness import (KEYRING_ENTRY, ORIGIN, App, Failure, check, config_dir, control, notifications, requests,
-                            resident_bytes, run_fresh_scenario, wait_for)
+from window_harness import (KEYRING_ENTRY, LISTING, ORIGIN, App, Failure, check, config_dir, control, notifications,
+                            requests, resident_bytes, run_fresh_scenario, wait_for)
 
-BINARY = sys.argv[2]
+BINARY = None if LISTING else sys.argv[2]
 FALLBACK = "Your price alert fired. Open Zenvaro for the details."
 SEEN = "alerts-seen.json"
 
@@ -227,7 +227,7 @@ MIB = 1024 * 1024
 # AddressSanitizer keeps freed memory in its quarantine and pads every block:
 # under it the resident figures are the sanitizer's, not the program's, and
 # only the rest of each check holds.
-SANITIZED = "libasan" in subprocess.run(["ldd", BINARY], capture_output=True, text=True).stdout
+SANITIZED = not LISTING and "libasan" in subprocess.run(["ldd", BINARY], capture_output=True, text=True).stdout
 
 
 def check_memory(settled, peak, after, figures):
@@ -504,7 +504,7 @@ def program_long_answers():
 MARKUP_MESSAGE = "Price < $40 & <b>up</b>"
 
 
-def program_markup_message(escaped):
+def notify_markup_message(escaped):
     add_alert(id="a1", card_name="Ember & <i>Drake</i>", last_fired_at="2026-01-01T00:00:00Z",
               events=[{"message": MARKUP_MESSAGE}])
     os.makedirs(config_dir(), exist_ok=True)
@@ -525,12 +525,12 @@ def program_markup_message(escaped):
 def program_markup_server():
     """The sandbox's server lists body-markup: the body is escaped, so the
     server shows exactly the message's text."""
-    program_markup_message("Price &lt; $40 &amp; &lt;b&gt;up&lt;/b&gt;")
+    notify_markup_message("Price &lt; $40 &amp; &lt;b&gt;up&lt;/b&gt;")
 
 
 def program_plain_server():
     """A server without body-markup shows the body as text: it goes unchanged."""
-    program_markup_message(MARKUP_MESSAGE)
+    notify_markup_message(MARKUP_MESSAGE)
 
 
 SCENARIOS = {name: function for name, function in list(globals().items())

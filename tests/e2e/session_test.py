@@ -22,9 +22,9 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
-from window_harness import HOST, KEYRING_ENTRY, ORIGIN, check, control, requests, run_fresh_scenario, wait_for
+from window_harness import HOST, KEYRING_ENTRY, LISTING, ORIGIN, check, control, requests, run_fresh_scenario, wait_for
 
-DRIVER = sys.argv[2]
+DRIVER = None if LISTING else sys.argv[2]
 USER_AGENT = "ZenvaroWindows/1.0.0 (Windows app; +%s)" % ORIGIN
 
 

@@ -177,9 +177,21 @@ class App:
 KEYRING_ENTRY = ["target", "oauth-refresh-token.app.zenvaro.desktop", "user", "oauth-refresh-token"]
 
 
+# SCRIPT --list prints the script's scenarios, one a line, and nothing runs:
+# CMake registers a test for each (tests/*.cmake), so a scenario is named once.
+LISTING = sys.argv[1:] == ["--list"]
+
+
+def list_scenarios(scenarios):
+    print("\n".join(scenarios))
+    sys.exit(0)
+
+
 def run_fresh_scenario(scenarios):
     """Runs the scenario named on the command line, which starts what it needs
     itself, against a reset service and with no stored refresh token."""
+    if LISTING:
+        list_scenarios(scenarios)
     name = sys.argv[1]
     control("POST", "/reset")
     subprocess.run(["secret-tool", "clear", *KEYRING_ENTRY], check=False)
@@ -193,6 +205,8 @@ def run_fresh_scenario(scenarios):
 
 def run_scenarios(scenarios):
     """Runs the scenario named on the command line: window_test.py NAME BINARY."""
+    if LISTING:
+        list_scenarios(scenarios)
     name, binary = sys.argv[1], sys.argv[2]
     os.environ["ZENVARO_BINARY"] = binary
     apps = []
