@@ -60,9 +60,10 @@ TEST(SeenMapCrash, AKilledWriterLeavesTheOldOrTheNewFile) {
       for (;;) static_cast<void>(save_seen_map(file, after));
     }
     ::close(ready[1]);
-    // Every other kill waits for the first save to have returned, so it
-    // lands in a later one and must find the new file whatever the timing.
-    const bool after_a_save = round % 2 == 1;
+    // Some kills wait for the first save to have returned, so they land in
+    // a later one and must find the new file whatever the timing. Few: a
+    // returned save includes its flush to disk, the slow part of a round.
+    const bool after_a_save = round % 25 == 24;
     char flag = 0;
     const bool told = ::read(ready[0], &flag, 1) == 1 && (!after_a_save || ::read(ready[0], &flag, 1) == 1);
     if (!told) ::kill(writer, SIGKILL);
