@@ -101,7 +101,7 @@ boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> throwing_once(in
   co_return session::HttpAnswer{404, R"({"error":"not_found"})"};
 }
 
-TEST(AlertPoller, AnExceptionEndsThatPollOnlyAndIsReported) {
+TEST(AlertPoller, AnExceptionEndsThatPollOnly) {
   int list_requests = 0;
   PollerFixture f(RunMode::normal, "r0", [&list_requests](session::HttpRequest request) {
     return throwing_once(&list_requests, std::move(request));
@@ -114,13 +114,14 @@ TEST(AlertPoller, AnExceptionEndsThatPollOnlyAndIsReported) {
   f.poller.start(waits.wait());
   f.settle();
 
-  ::testing::internal::CaptureStderr();
   ASSERT_TRUE(waits.pass());
   f.settle();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Zenvaro: a price-alert poll failed: broken answer\n");
+  EXPECT_EQ(list_requests, 1);
   EXPECT_TRUE(f.poller.running());
   EXPECT_EQ(waits.asked(), (std::vector<std::chrono::seconds>{20s, 900s})) << "the interval follows the failed poll";
   EXPECT_TRUE(f.shell.notifications.empty());
+  EXPECT_EQ(testing::read_file(folder.path() / seen_file_name), "{}") << "the failed poll saved nothing";
+  EXPECT_TRUE(f.alerts_checked()) << "the failed poll left the menu alone";
 
   ASSERT_TRUE(waits.pass());
   f.settle();

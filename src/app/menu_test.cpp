@@ -95,12 +95,12 @@ TEST_F(MenuTest, AlertsToggleFollowsTheSessionNotTheMark) {
   f.settle();
   EXPECT_EQ(f.features.sign_ins, (std::vector<std::string>{"- /collection/alerts"}));
 
+  // Signed in: the click signs out, and the sign-out (not the menu) owns the mark.
   f.features.signed_in_now = true;
-  f.shell.set_menu_checked("main", {3, 1}, true);
   handle_menu_event(f.app, "alerts-toggle");
   f.settle();
   EXPECT_EQ(f.features.sign_outs, 1);
-  EXPECT_FALSE(f.alerts_checked());
+  EXPECT_EQ(f.features.sign_ins.size(), 1U) << "no second sign-in";
   EXPECT_TRUE(f.shell.navigations.empty()) << "the page stays where it is";
 }
 

@@ -63,9 +63,10 @@ CallbackAnswer answer_request(std::string_view head, std::string_view expected_s
 
 net::awaitable<void> handle_callback_connection(tcp::socket socket, std::string expected_state,
                                                 std::string expected_issuer,
-                                                async::BoundedQueue<CallbackOutcome> outcomes) {
+                                                async::BoundedQueue<CallbackOutcome> outcomes,
+                                                std::chrono::milliseconds head_time_limit) {
   auto reading = read_head(std::move(socket));
-  auto deadline = async::sleep_for(request_head_time_limit);
+  auto deadline = async::sleep_for(head_time_limit);
   auto first = co_await async::first_of(std::move(reading), std::move(deadline));
   // Past the deadline the losing read has ended, and its socket closed with it.
   if (first.index() != 0) co_return;

@@ -19,16 +19,18 @@ namespace net = boost::asio;
 
 // The most of a request head that is read; the rest is never looked at.
 inline constexpr std::size_t request_head_limit = 8192;
-// From taking the connection over to having the head.
-inline constexpr std::chrono::seconds request_head_time_limit{10};
+// From taking the connection over to having the head, unless the listener
+// is given another limit.
+inline constexpr std::chrono::milliseconds request_head_time_limit{10000};
 
 // Reads up to request_head_limit bytes, until the end of the head or the
-// peer's end of sending, within request_head_time_limit; a peer that is
+// peer's end of sending, within `head_time_limit`; a peer that is
 // slower, or a failed read, gets the connection closed without an answer.
 // Otherwise writes the answer to the request line, closes, and queues the
 // outcome, waiting for room; an outcome the closed queue refuses is dropped.
 [[nodiscard]] net::awaitable<void> handle_callback_connection(net::ip::tcp::socket socket, std::string expected_state,
                                                               std::string expected_issuer,
-                                                              async::BoundedQueue<CallbackOutcome> outcomes);
+                                                              async::BoundedQueue<CallbackOutcome> outcomes,
+                                                              std::chrono::milliseconds head_time_limit);
 
 }  // namespace zenvaro::oauth

@@ -14,7 +14,8 @@ namespace zenvaro::oauth {
 
 using net::ip::tcp;
 
-LoopbackListener::LoopbackListener(net::any_io_executor executor) : acceptor_(std::move(executor)) {}
+LoopbackListener::LoopbackListener(net::any_io_executor executor, std::chrono::milliseconds head_time_limit)
+    : acceptor_(std::move(executor)), head_time_limit_(head_time_limit) {}
 
 LoopbackListener::~LoopbackListener() { stop(); }
 
@@ -50,7 +51,8 @@ net::awaitable<boost::system::error_code> LoopbackListener::accept_loop(std::str
       socket.close(peer_error);
       continue;
     }
-    auto connection = handle_callback_connection(std::move(socket), expected_state, expected_issuer, outcomes_);
+    auto connection = handle_callback_connection(std::move(socket), expected_state, expected_issuer, outcomes_,
+                                                 head_time_limit_);
     // A connection that fails in any way ends closed and unanswered, as a
     // failed read does; nobody waits for word of it.
     async::spawn(acceptor_.get_executor(), std::move(connection), [](std::exception_ptr) {});

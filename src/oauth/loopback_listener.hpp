@@ -17,6 +17,7 @@
 // sign-in's). The listener outlives its accept loop; connections already
 // taken over finish on their own and may outlive it.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,7 @@
 #include <boost/system/result.hpp>
 
 #include "oauth/callback_answer.hpp"
+#include "oauth/callback_connection.hpp"
 #include "support/async/bounded_queue.hpp"
 
 namespace zenvaro::oauth {
@@ -42,8 +44,10 @@ inline constexpr std::size_t outcome_queue_capacity = 4;
 
 class LoopbackListener {
  public:
-  // Connections are handled as tasks of their own on `executor`.
-  explicit LoopbackListener(net::any_io_executor executor);
+  // Connections are handled as tasks of their own on `executor`; one whose
+  // request head has not come within `head_time_limit` is closed unanswered.
+  explicit LoopbackListener(net::any_io_executor executor,
+                            std::chrono::milliseconds head_time_limit = request_head_time_limit);
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
   ~LoopbackListener();
@@ -73,6 +77,7 @@ class LoopbackListener {
 
  private:
   net::ip::tcp::acceptor acceptor_;
+  std::chrono::milliseconds head_time_limit_;
   async::BoundedQueue<CallbackOutcome> outcomes_{outcome_queue_capacity};
 };
 

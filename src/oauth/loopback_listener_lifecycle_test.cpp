@@ -28,6 +28,9 @@ using testing::TcpPeer;
 
 class Listener : public testing::ListenerFixture {
  protected:
+  explicit Listener(std::chrono::milliseconds head_time_limit = request_head_time_limit)
+      : ListenerFixture(head_time_limit) {}
+
   std::string callback_request(const std::string& code) {
     return "GET /oauth/callback?state=" + std::string(testing::waiting_state) + "&code=" + code + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   }
@@ -70,20 +73,28 @@ std::optional<std::string> non_loopback_address() {
   return found;
 }
 
+// A listener whose limit for the request head is short enough to wait out.
+class ListenerWithShortHeadLimit : public Listener {
+ protected:
+  static constexpr std::chrono::milliseconds head_limit{1500};
+  ListenerWithShortHeadLimit() : Listener(head_limit) {}
+};
+
 // One silent peer holds up nobody: a callback on another connection is
-// answered while it waits, and it is dropped unanswered after 10 seconds.
-TEST_F(Listener, SilentPeerIsClosedAfterTenSecondsWithoutHoldingUpOthers) {
+// answered while it waits, and it is dropped unanswered once the limit for
+// its head has passed, not before.
+TEST_F(ListenerWithShortHeadLimit, SilentPeerIsClosedAtTheLimitWithoutHoldingUpOthers) {
   const auto connected = std::chrono::steady_clock::now();
   TcpPeer silent(port_);
   ASSERT_TRUE(signed_in_by("abc"));
   expect_next_code("abc");
   EXPECT_TRUE(silent.silent_and_open());
 
-  const TcpPeer::Received received = silent.receive_all(20s);
+  const TcpPeer::Received received = silent.receive_all(head_limit * 4);
   const auto waited = std::chrono::steady_clock::now() - connected;
   EXPECT_TRUE(received.closed);
   EXPECT_EQ(received.bytes, "");
-  EXPECT_GE(waited, 10s);
+  EXPECT_GE(waited, head_limit);
 }
 
 // The listener sits on 127.0.0.1, but a local program can still connect

@@ -23,11 +23,7 @@ using shell::main_window_label;
 
 constexpr auto first_page_wait = 60s;
 constexpr auto page_wait = 30s;
-constexpr auto load_poll_interval = 200ms;
 constexpr auto answer_wait = 10s;
-constexpr auto settle_after_script = 2s;
-constexpr auto settle_after_file = 1s;
-constexpr auto settle_after_bridge = 2s;
 constexpr auto providers_limit = 20s;
 
 // Outside addresses the navigation checks try: they are only recorded.
@@ -37,8 +33,9 @@ constexpr char checkout_host[] = "checkout.stripe.com";
 
 class Runner {
  public:
-  Runner(AppState& state, SelfCheckState& recorder, std::shared_ptr<session::CurlEngine> http)
-      : state_(state), recorder_(recorder), http_(std::move(http)) {}
+  Runner(AppState& state, SelfCheckState& recorder, std::shared_ptr<session::CurlEngine> http,
+         SelfCheckSettings settings)
+      : state_(state), recorder_(recorder), http_(std::move(http)), settings_(std::move(settings)) {}
 
   net::awaitable<int> run();
 
@@ -63,6 +60,7 @@ class Runner {
   AppState& state_;
   SelfCheckState& recorder_;
   std::shared_ptr<session::CurlEngine> http_;
+  const SelfCheckSettings settings_;
   std::vector<CheckRecord> checks_;
 };
 
@@ -101,7 +99,7 @@ net::awaitable<std::optional<std::string>> Runner::wait_for_load(std::string pat
   for (;;) {
     if (auto found = find_load(recorder_.loaded_addresses(), path, since)) co_return found;
     if (std::chrono::steady_clock::now() >= deadline) co_return std::nullopt;
-    co_await async::sleep_for(load_poll_interval);
+    co_await async::sleep_for(settings_.load_poll_interval);
   }
 }
 
@@ -128,7 +126,7 @@ net::awaitable<int> Runner::run() {
   add_check("/signin loads in the window", signin.has_value(), or_null(signin));
 
   const json signin_probe = co_await eval_json(page_probe_script());
-  std::string providers_address = origin + "/v1/auth/providers";
+  std::string providers_address = settings_.providers_address;
   const std::optional<std::string> providers_body =
       co_await plain_http_get(http_, std::move(providers_address), providers_limit);
   json providers;
@@ -161,7 +159,7 @@ net::awaitable<int> Runner::run() {
             {{"PushManager", member(signin_probe, "push")}, {"serviceWorker", member(signin_probe, "serviceWorker")}});
 
   run_script("location.href = '/auth/login?provider=apple&return_to=%2Fcollection'");
-  co_await async::sleep_for(settle_after_script);
+  co_await async::sleep_for(settings_.settle_after_script);
   const auto apple = decision("navigation", origin + "/auth/login");
   const bool apple_ok = decision_has(apple, "browser-sign-in") &&
                         (*apple)["browser-sign-in"].value("provider", json()) == "apple" &&
@@ -177,7 +175,7 @@ net::awaitable<int> Runner::run() {
                             checkout + "/", "checkout");
 
   run_script("location.href = 'file:///etc/hosts'");
-  co_await async::sleep_for(settle_after_file);
+  co_await async::sleep_for(settings_.settle_after_file);
   auto read_address = [&shell = state_.shell] { return shell.current_address(main_window_label).value_or(""); };
   const auto current = co_await on_main_thread(state_.shell, std::move(read_address));
   add_check("cancelled navigations leave the page where it was", current.starts_with(origin + "/signin"), current);
@@ -194,7 +192,7 @@ net::awaitable<int> Runner::run() {
   add_check("zenvaro://sets opens /sets", sets.has_value(), or_null(sets));
 
   static_cast<void>(co_await eval_json(bridge_probe_script()));
-  co_await async::sleep_for(settle_after_bridge);
+  co_await async::sleep_for(settings_.settle_after_bridge);
   const json readback = co_await eval_json(bridge_readback_script);
   const std::string ipc = readback.is_string() ? readback.get<std::string>() : "";
   add_check("remote page cannot call app commands (IPC denied)", ipc == "absent" || ipc.starts_with("denied"), ipc);
@@ -206,7 +204,7 @@ net::awaitable<int> Runner::run() {
 net::awaitable<void> Runner::navigation_check(std::string label, std::string address, std::string prefix,
                                               const char* kind) {
   run_script(set_location_script(address));
-  co_await async::sleep_for(settle_after_script);
+  co_await async::sleep_for(settings_.settle_after_script);
   const auto seen = decision("navigation", prefix);
   add_check(std::move(label), decision_has(seen, kind), or_null(seen));
 }
@@ -220,11 +218,11 @@ void Runner::write_report() {
 }  // namespace
 
 net::awaitable<void> run_self_check(AppState& state, SelfCheckState& recorder,
-                                    std::shared_ptr<session::CurlEngine> http) {
+                                    std::shared_ptr<session::CurlEngine> http, SelfCheckSettings settings) {
   auto window_exists = [&state] { return state.shell.has_window(main_window_label); };
   const bool has_window = co_await on_main_thread(state.shell, std::move(window_exists));
   if (!has_window) co_return;
-  Runner runner(state, recorder, std::move(http));
+  Runner runner(state, recorder, std::move(http), std::move(settings));
   const int status = co_await runner.run();
   auto exit_with_status = [&state, status] { state.shell.exit(status); };
   co_await on_main_thread(state.shell, std::move(exit_with_status));

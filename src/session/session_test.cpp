@@ -1,20 +1,18 @@
 #include "session/session.hpp"
 
 #include <future>
-#include <stdexcept>
 #include <thread>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include "session/testing/session_fixture.hpp"
 #include "shell/testing/recording_shell.hpp"
-#include "support/async/runtime.hpp"
 
 namespace zenvaro::session {
 namespace {
 
-const std::pair<std::string, std::string> entry{"oauth-refresh-token.app.zenvaro.desktop", "oauth-refresh-token"};
+using testing::entry;
+using testing::SessionFixture;
 
 TEST(RefreshTokenStoreTest, KeepsTheTokenInTheCredentialStoreEntry) {
   shell::testing::RecordingShell shell;
@@ -41,80 +39,6 @@ TEST(RefreshTokenStoreTest, InMemoryNeverTouchesTheCredentialStore) {
   EXPECT_FALSE(store.load());
   EXPECT_EQ(shell.credentials, (decltype(shell.credentials){{entry, "stored"}}));
 }
-
-// A session over a recording shell; only steps that send nothing run here
-// (the requests are proved against the development service end to end).
-struct SessionFixture : ::testing::Test {
-  // Nothing may run on the workers while the client goes away.
-  ~SessionFixture() override { runtime.join(); }
-
-  void open(bool in_memory, std::optional<std::string> loaded) {
-    store = std::make_unique<RefreshTokenStore>(shell, in_memory);
-    session = std::make_unique<Session>(*client, *store, [this] { return now; }, std::move(loaded), erase_retry);
-  }
-
-  // A session whose requests go to `revocations` instead of the network.
-  void open_offline(std::optional<std::string> loaded) {
-    store = std::make_unique<RefreshTokenStore>(shell, false);
-    session = std::make_unique<Session>(*offline, *store, [this] { return now; }, std::move(loaded), erase_retry);
-  }
-
-  // An offline session that reads its stored token itself.
-  void open_loading() {
-    store = std::make_unique<RefreshTokenStore>(shell, false);
-    session = std::make_unique<Session>(*offline, *store, [this] { return now; }, erase_retry);
-    session->load();
-  }
-
-  // Ends the session once its keyring thread has carried out what it was
-  // asked: the credentials are then the test's to read.
-  void close() { session.reset(); }
-
-  bool stored(const std::string& token) {
-    return shell.await_credentials([&](const auto& held) { return held.contains(entry) && held.at(entry) == token; });
-  }
-  bool erased() {
-    return shell.await_credentials([](const auto& held) { return !held.contains(entry); });
-  }
-
-  static net::awaitable<ApiResult<HttpAnswer>> record(std::vector<std::string>* bodies, HttpRequest request) {
-    bodies->push_back(request.body);
-    co_return HttpAnswer{200, "{}"};
-  }
-
-  // co_spawn's future needs a default value, which a result has not.
-  template <typename T>
-  static net::awaitable<std::optional<T>> optional_of(net::awaitable<T> step) {
-    co_return co_await std::move(step);
-  }
-
-  // Every step finishes within seconds whatever the keyring does.
-  template <typename T>
-  T run(net::awaitable<T> step) {
-    auto done = net::co_spawn(runtime.executor(), optional_of(std::move(step)), net::use_future);
-    if (done.wait_for(step_limit) != std::future_status::ready) throw std::runtime_error("the step is still waiting");
-    return *done.get();
-  }
-
-  void run(net::awaitable<void> step) {
-    auto done = net::co_spawn(runtime.executor(), std::move(step), net::use_future);
-    if (done.wait_for(step_limit) != std::future_status::ready) throw std::runtime_error("the step is still waiting");
-    done.get();
-  }
-
-  static constexpr auto step_limit = std::chrono::seconds(5);
-  static constexpr auto erase_retry = std::chrono::milliseconds(20);
-
-  async::Runtime runtime;
-  std::unique_ptr<ServiceClient> client = ServiceClient::create(runtime.executor());
-  std::vector<std::string> revocations;
-  std::unique_ptr<ServiceClient> offline =
-      ServiceClient::over([this](HttpRequest request) { return record(&revocations, std::move(request)); });
-  shell::testing::RecordingShell shell;
-  Clock::time_point now{std::chrono::hours(1)};
-  std::unique_ptr<RefreshTokenStore> store;
-  std::unique_ptr<Session> session;
-};
 
 TEST_F(SessionFixture, SignedInExactlyWhenATokenWasLoaded) {
   ASSERT_TRUE(client);

@@ -52,7 +52,7 @@ std::optional<std::string> Program::setup(const std::string& first_page) {
 void Program::start_self_check() {
   // A runner that fails outright still ends the run with a failing status.
   AppState* state = &state_;
-  async::spawn(state_.tasks, self_check::run_self_check(state_, *self_check_, self_check_http_),
+  async::spawn(state_.tasks, self_check::run_self_check(state_, *self_check_, self_check_http_, {}),
                [state](std::exception_ptr) { state->shell.dispatch([state] { state->shell.exit(1); }); });
 }
 

@@ -59,6 +59,8 @@ inline net::awaitable<void> take_outcome(LoopbackListener* listener, std::chrono
 
 class ListenerFixture : public ::testing::Test {
  protected:
+  explicit ListenerFixture(std::chrono::milliseconds head_time_limit = request_head_time_limit)
+      : listener_(runtime_.executor(), head_time_limit) {}
 
   void SetUp() override {
     const boost::system::result<std::uint16_t> started = listener_.start();
@@ -101,7 +103,7 @@ class ListenerFixture : public ::testing::Test {
 
   async::testing::Failures failures_;
   async::Runtime runtime_;
-  LoopbackListener listener_{runtime_.executor()};
+  LoopbackListener listener_;
   std::uint16_t port_ = 0;
 
  private:
