@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/async/completion.hpp"
+#include "support/encoding/utf8.hpp"
 
 namespace zenvaro::alerts {
 
@@ -16,11 +17,10 @@ std::string alert_title(const Alert& alert) {
 
 std::string alert_body(const std::optional<std::string>& message) {
   if (!message) return fallback_alert_body;
-  // The message is UTF-8: a character starts at every byte that is not a
-  // continuation byte.
+  // Characters, never part of one.
+  const std::string_view text(*message);
   std::size_t characters = 0;
-  for (std::size_t at = 0; at < message->size(); ++at) {
-    if ((static_cast<unsigned char>((*message)[at]) & 0xC0) == 0x80) continue;
+  for (std::size_t at = 0; at < text.size(); at += encoding::next_utf8(text.substr(at)).length) {
     if (characters == alert_body_characters) return message->substr(0, at) + "\u2026";
     ++characters;
   }
