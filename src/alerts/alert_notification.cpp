@@ -3,7 +3,8 @@
 #include <functional>
 #include <utility>
 
-#include "support/async/completion.hpp"
+#include "state/main_thread.hpp"
+#include "support/encoding/utf8.hpp"
 
 namespace zenvaro::alerts {
 
@@ -16,11 +17,10 @@ std::string alert_title(const Alert& alert) {
 
 std::string alert_body(const std::optional<std::string>& message) {
   if (!message) return fallback_alert_body;
-  // The message is UTF-8: a character starts at every byte that is not a
-  // continuation byte.
+  // Characters, never part of one.
+  const std::string_view text(*message);
   std::size_t characters = 0;
-  for (std::size_t at = 0; at < message->size(); ++at) {
-    if ((static_cast<unsigned char>((*message)[at]) & 0xC0) == 0x80) continue;
+  for (std::size_t at = 0; at < text.size(); at += encoding::next_utf8(text.substr(at)).length) {
     if (characters == alert_body_characters) return message->substr(0, at) + "\u2026";
     ++characters;
   }
@@ -29,13 +29,11 @@ std::string alert_body(const std::optional<std::string>& message) {
 
 boost::asio::awaitable<void> show_alert_notification(shell::Shell& shell, Alert alert,
                                                      std::optional<std::string> message) {
-  shell::Shell* target = &shell;
-  std::function<void(async::Completion<bool>)> show = [target, title = alert_title(alert),
+  std::function<void(async::Completion<bool>)> show = [&shell, title = alert_title(alert),
                                                        body = alert_body(message)](async::Completion<bool> done) {
-    target->show_notification(title, body, [done](bool shown) { done.complete(shown); });
+    shell.show_notification(title, body, [done](bool shown) { done.complete(shown); });
   };
-  async::MainThreadPost post = [target](std::function<void()> job) { target->dispatch(std::move(job)); };
-  auto shown = async::ask_main_thread<bool>(std::move(post), std::move(show));
+  auto shown = ask_main_thread<bool>(shell, std::move(show));
   // Whether the server took it changes nothing: the alert counts as seen.
   static_cast<void>(co_await std::move(shown));
 }

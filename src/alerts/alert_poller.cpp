@@ -30,9 +30,9 @@ struct PollerMemory {
 
 net::awaitable<std::optional<std::filesystem::path>> seen_file_path(shell::Shell& shell) {
   auto ask = on_main_thread(shell, [&shell] { return shell.data_dir(); });
-  const std::filesystem::path folder = co_await std::move(ask);
-  if (folder.empty()) co_return std::nullopt;
-  co_return folder / seen_file_name;
+  const std::optional<std::filesystem::path> folder = co_await std::move(ask);
+  if (!folder || folder->empty()) co_return std::nullopt;
+  co_return *folder / seen_file_name;
 }
 
 // The first event's message; nothing when the id is not plain, the request

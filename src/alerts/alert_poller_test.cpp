@@ -6,10 +6,10 @@
 
 #include "alerts/seen_map.hpp"
 #include "alerts/testing/manual_waits.hpp"
-#include "alerts/testing/temp_folder.hpp"
 #include "session/refresh_token_store.hpp"
 #include "session/session.hpp"
 #include "support/async/runtime.hpp"
+#include "support/testing/temp_folder.hpp"
 #include "window/testing/window_fixture.hpp"
 
 namespace zenvaro::alerts {
@@ -50,7 +50,7 @@ TEST(AlertPoller, OnlyPlainIdsGoIntoTheEventsPath) {
 
 TEST(AlertPoller, SignedOutAtTheFirstCheckEndsAfterTheFirstDelayAndClearsTheMark) {
   PollerFixture f;
-  testing::TempFolder folder;
+  zenvaro::testing::TempFolder folder;
   f.shell.config_dir = folder.path();
   f.open_window("https://example.test/", true);
   testing::ManualWaits waits;
@@ -106,9 +106,9 @@ TEST(AlertPoller, AnExceptionEndsThatPollOnly) {
   PollerFixture f(RunMode::normal, "r0", [&list_requests](session::HttpRequest request) {
     return throwing_once(&list_requests, std::move(request));
   });
-  testing::TempFolder folder;
+  zenvaro::testing::TempFolder folder;
   f.shell.config_dir = folder.path();
-  testing::write_file(folder.path() / seen_file_name, "{}");
+  zenvaro::testing::write_file(folder.path() / seen_file_name, "{}");
   f.open_window("https://example.test/", true);
   testing::ManualWaits waits;
   f.poller.start(waits.wait());
@@ -120,7 +120,7 @@ TEST(AlertPoller, AnExceptionEndsThatPollOnly) {
   EXPECT_TRUE(f.poller.running());
   EXPECT_EQ(waits.asked(), (std::vector<std::chrono::seconds>{20s, 900s})) << "the interval follows the failed poll";
   EXPECT_TRUE(f.shell.notifications.empty());
-  EXPECT_EQ(testing::read_file(folder.path() / seen_file_name), "{}") << "the failed poll saved nothing";
+  EXPECT_EQ(zenvaro::testing::read_file(folder.path() / seen_file_name), "{}") << "the failed poll saved nothing";
   EXPECT_TRUE(f.alerts_checked()) << "the failed poll left the menu alone";
 
   ASSERT_TRUE(waits.pass());
@@ -128,7 +128,7 @@ TEST(AlertPoller, AnExceptionEndsThatPollOnly) {
   EXPECT_EQ(list_requests, 2);
   ASSERT_EQ(f.shell.notifications.size(), 1U) << "the next poll runs as usual";
   EXPECT_EQ(f.shell.notifications[0].first, "Price alert: Ember");
-  EXPECT_EQ(testing::read_file(folder.path() / seen_file_name), R"({"a1":"s1"})");
+  EXPECT_EQ(zenvaro::testing::read_file(folder.path() / seen_file_name), R"({"a1":"s1"})");
   async::spawn(f.tasks.get_executor(), f.session.sign_out(), nullptr);
   f.settle();
   ASSERT_TRUE(waits.pass());
@@ -138,9 +138,9 @@ TEST(AlertPoller, AnExceptionEndsThatPollOnly) {
 
 TEST(AlertPoller, SelfCheckModeDoesNothing) {
   PollerFixture f(RunMode::self_check, "r1");
-  testing::TempFolder folder;
+  zenvaro::testing::TempFolder folder;
   f.shell.config_dir = folder.path();
-  testing::write_file(folder.path() / seen_file_name, "{}");
+  zenvaro::testing::write_file(folder.path() / seen_file_name, "{}");
   f.open_window("https://example.test/", true);
   testing::ManualWaits waits;
   f.poller.start(waits.wait());
@@ -148,7 +148,7 @@ TEST(AlertPoller, SelfCheckModeDoesNothing) {
   EXPECT_FALSE(f.poller.running());
   EXPECT_TRUE(waits.asked().empty());
   EXPECT_TRUE(f.alerts_checked()) << "the menu is left alone";
-  EXPECT_EQ(testing::read_file(folder.path() / seen_file_name), "{}");
+  EXPECT_EQ(zenvaro::testing::read_file(folder.path() / seen_file_name), "{}");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "alerts/seen_map.hpp"
-#include "alerts/testing/temp_folder.hpp"
+#include "support/testing/temp_folder.hpp"
 
 namespace zenvaro::alerts {
 namespace {
@@ -24,7 +24,7 @@ SeenMap map_of_size(std::size_t size, const std::string& stamp) {
 }
 
 TEST(SeenMapCrash, AKilledWriterLeavesTheOldOrTheNewFile) {
-  const testing::TempFolder folder;
+  const zenvaro::testing::TempFolder folder;
   const auto file = folder.path() / seen_file_name;
   std::mt19937 random(20261214);
   // At least this many kills, and more until both outcomes have been seen,
@@ -39,7 +39,7 @@ TEST(SeenMapCrash, AKilledWriterLeavesTheOldOrTheNewFile) {
     const SeenMap before = map_of_size(round % 40, "2026-01-01T00:00:00.");
     const SeenMap after = map_of_size(round + 1, "2026-02-02T00:00:00.\"\\\n\xc3\xa9");
     ASSERT_TRUE(save_seen_map(file, before));
-    const std::string old_text = testing::read_file(file);
+    const std::string old_text = zenvaro::testing::read_file(file);
 
     // How long one save of the new map takes here, written elsewhere.
     const auto started = std::chrono::steady_clock::now();
@@ -81,7 +81,7 @@ TEST(SeenMapCrash, AKilledWriterLeavesTheOldOrTheNewFile) {
     // Open until now, so that the writer's word never meets a closed pipe.
     ::close(ready[0]);
 
-    const std::string text = testing::read_file(file);
+    const std::string text = zenvaro::testing::read_file(file);
     const bool is_old = text == old_text;
     const bool is_new = text == serialize_seen_map(after);
     ASSERT_TRUE(is_old || is_new) << "round " << round << ": " << text.substr(0, 200);

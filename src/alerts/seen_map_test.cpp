@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "alerts/testing/temp_folder.hpp"
+#include "support/testing/temp_folder.hpp"
 
 namespace zenvaro::alerts {
 namespace {
 
-using testing::read_file;
-using testing::TempFolder;
-using testing::write_file;
+using zenvaro::testing::read_file;
+using zenvaro::testing::TempFolder;
+using zenvaro::testing::write_file;
 
 Alert alert(std::string id, std::optional<std::string> stamp) {
   return Alert{std::move(id), std::nullopt, std::nullopt, std::move(stamp)};

@@ -3,6 +3,7 @@
 #include "app/navigation.hpp"
 #include "app/page_recovery.hpp"
 #include "config/config.hpp"
+#include "support/encoding/utf8.hpp"
 
 namespace zenvaro::app {
 
@@ -10,42 +11,10 @@ namespace {
 
 using shell::main_window_label;
 
-// Length of the Unicode White_Space character at `at`, or 0.
-std::size_t white_space_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char c = byte(at);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
-  if (c == 0xc2 && at + 1 < text.size() && (byte(at + 1) == 0x85 || byte(at + 1) == 0xa0)) return 2;
-  if (at + 2 >= text.size()) return 0;
-  const unsigned code = ((c & 0x0fu) << 12) | ((byte(at + 1) & 0x3fu) << 6) | (byte(at + 2) & 0x3fu);
-  if ((c & 0xf0) != 0xe0) return 0;
-  const bool space = code == 0x1680 || (code >= 0x2000 && code <= 0x200a) || code == 0x2028 ||
-                     code == 0x2029 || code == 0x202f || code == 0x205f || code == 0x3000;
-  return space ? 3 : 0;
-}
-
-std::string_view trim_unicode(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t n = white_space_length(text, begin);
-    if (n == 0) break;
-    begin += n;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back over one character (UTF-8 continuation bytes) and test it.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;
-    if (white_space_length(text, start) != end - start) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
-
 }  // namespace
 
 std::string window_title_for(std::string_view document_title) {
-  const std::string_view trimmed = trim_unicode(document_title);
+  const std::string_view trimmed = encoding::trim_white_space(document_title);
   if (trimmed.empty() || trimmed.starts_with("http")) return std::string(config::product_name);
   return std::string(trimmed);
 }

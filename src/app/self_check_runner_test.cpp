@@ -3,13 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -27,6 +23,7 @@
 #include "self_check/probe_scripts.hpp"
 #include "shell/testing/recording_shell.hpp"
 #include "support/async/runtime.hpp"
+#include "support/testing/temp_folder.hpp"
 
 namespace zenvaro::self_check {
 namespace {
@@ -147,13 +144,6 @@ class PageShell : public shell::testing::RecordingShell {
   }
 };
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 boost::asio::awaitable<void> run_and_note_the_end(AppState& state, SelfCheckState& recorder,
                                                   std::shared_ptr<session::CurlEngine> http, std::atomic<bool>& ended) {
   // Named: GCC 12 destroys a class temporary inside a co_await expression twice.
@@ -175,9 +165,8 @@ void run_main_thread(PageShell& shell, std::chrono::seconds limit) {
 // web sign-in open, the report is written and the exit status asked for.
 // Under ThreadSanitizer this is the runner's race test.
 TEST(SelfCheckRunner, RunsEveryCheckAndExitsWithTheReport) {
-  const auto report = std::filesystem::temp_directory_path() /
-                      ("zenvaro-self-check-" + std::to_string(::getpid()) + ".json");
-  std::filesystem::remove(report);
+  const zenvaro::testing::TempFolder folder;
+  const auto report = folder.path() / "report.json";
   PageShell shell;
   async::Runtime runtime;
   AppState state(shell, runtime.executor(), RunMode::self_check);
@@ -195,15 +184,14 @@ TEST(SelfCheckRunner, RunsEveryCheckAndExitsWithTheReport) {
   shell.dispatch([&] { shell.navigate(shell::main_window_label, config::site_url("/")); });
   run_main_thread(shell, 120s);
 
-  ASSERT_EQ(shell.exit_status, 0) << read_file(report);
-  const json written = json::parse(read_file(report));
+  ASSERT_EQ(shell.exit_status, 0) << zenvaro::testing::read_file(report);
+  const json written = json::parse(zenvaro::testing::read_file(report));
   EXPECT_EQ(written["ok"], true);
   ASSERT_EQ(written["checks"].size(), 16u);
   for (const json& check : written["checks"]) EXPECT_EQ(check["pass"], true) << check.dump();
   EXPECT_TRUE(shell.opened_externally.empty());
   runtime.join();
   EXPECT_EQ(service.stop(), "GET /v1/auth/providers HTTP/1.1");
-  std::filesystem::remove(report);
 }
 
 TEST(SelfCheckRunner, EndsAtOnceWithoutAWindow) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "config/config.hpp"
+#include "support/encoding/utf8.hpp"
 
 namespace zenvaro::policy {
 
@@ -12,16 +13,13 @@ namespace {
 constexpr std::array<std::string_view, 8> reserved_first_segments = {
     "auth", "oauth", "admin", "v1", "dev", "_app", "api", "download"};
 
-// True for C0 controls, DEL and the C1 controls U+0080..U+009F (encoded in
-// UTF-8 as C2 80..C2 9F).
+// True for C0 controls, DEL and the C1 controls U+0080..U+009F.
 bool has_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) return true;
-    if (c == 0xc2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) return true;
-    }
+  while (!text.empty()) {
+    const encoding::Utf8Step step = encoding::next_utf8(text);
+    const char32_t c = step.code_point;
+    if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f)) return true;
+    text.remove_prefix(step.length);
   }
   return false;
 }

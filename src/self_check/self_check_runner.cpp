@@ -8,6 +8,7 @@
 #include "self_check/probe_scripts.hpp"
 #include "self_check/self_check_steps.hpp"
 #include "state/main_thread.hpp"
+#include "support/async/completion.hpp"
 #include "support/async/first_of.hpp"
 #include "support/json/write.hpp"
 #include "window/main_window_ops.hpp"
@@ -77,16 +78,16 @@ bool decision_has(const std::optional<json>& value, const char* kind) {
 }
 
 net::awaitable<json> Runner::eval_json(std::string script) {
-  async::OneShot<std::optional<std::string>> answer;
-  state_.shell.dispatch([&shell = state_.shell, answer, script]() mutable {
-    shell.evaluate_script(main_window_label, script, [answer](std::optional<std::string> result) mutable {
+  std::function<void(async::Completion<std::string>)> evaluate = [&shell = state_.shell,
+                                                                  script](async::Completion<std::string> done) {
+    shell.evaluate_script(main_window_label, script, [done](std::optional<std::string> result) {
       // A script that threw answers null, as the web view reports it.
-      answer.fire(result.value_or("null"));
+      done.complete(result.value_or("null"));
     });
-  });
-  auto first = co_await async::first_of(answer.wait(), async::sleep_for(answer_wait));
-  if (first.index() == 1) co_return read_script_answer(std::nullopt);
-  co_return read_script_answer(std::get<0>(first));
+  };
+  auto evaluating = ask_main_thread<std::string>(state_.shell, std::move(evaluate), answer_wait);
+  const std::optional<std::string> answer = co_await std::move(evaluating);
+  co_return read_script_answer(answer);
 }
 
 void Runner::run_script(const std::string& script) {
@@ -177,7 +178,8 @@ net::awaitable<int> Runner::run() {
   run_script("location.href = 'file:///etc/hosts'");
   co_await async::sleep_for(settings_.settle_after_file);
   auto read_address = [&shell = state_.shell] { return shell.current_address(main_window_label).value_or(""); };
-  const auto current = co_await on_main_thread(state_.shell, std::move(read_address));
+  const std::optional<std::string> read = co_await on_main_thread(state_.shell, std::move(read_address));
+  const std::string current = read.value_or("");
   add_check("cancelled navigations leave the page where it was", current.starts_with(origin + "/signin"), current);
 
   since = loaded_count();
@@ -220,8 +222,8 @@ void Runner::write_report() {
 net::awaitable<void> run_self_check(AppState& state, SelfCheckState& recorder,
                                     std::shared_ptr<session::CurlEngine> http, SelfCheckSettings settings) {
   auto window_exists = [&state] { return state.shell.has_window(main_window_label); };
-  const bool has_window = co_await on_main_thread(state.shell, std::move(window_exists));
-  if (!has_window) co_return;
+  const std::optional<bool> has_window = co_await on_main_thread(state.shell, std::move(window_exists));
+  if (!has_window.value_or(false)) co_return;
   Runner runner(state, recorder, std::move(http), std::move(settings));
   const int status = co_await runner.run();
   auto exit_with_status = [&state, status] { state.shell.exit(status); };

@@ -75,9 +75,9 @@ net::awaitable<std::optional<std::string>> BrowserSignIn::steps(std::uint64_t ru
   // A run replaced while it probed opens no browser tab and leaves the
   // title to the run that replaced it.
   if (cancel.fired()) co_return std::nullopt;
-  auto open_browser = [this, &address] { return state_.shell.open_external(address); };
-  const bool opened = co_await on_main_thread(state_.shell, std::move(open_browser));
-  if (!opened) co_return failure_prefix + std::string("no application could open the address");
+  auto open_browser = [&shell = state_.shell, address] { return shell.open_external(address); };
+  const std::optional<bool> opened = co_await on_main_thread(state_.shell, std::move(open_browser));
+  if (!opened.value_or(false)) co_return failure_prefix + std::string("no application could open the address");
   set_title_if_current(run, signing_in_title);
 
   const oauth::SignInWait waited = co_await oauth::wait_for_callback(listener, std::move(cancel), expected_state,

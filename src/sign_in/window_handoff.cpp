@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "state/main_thread.hpp"
 #include "sign_in/form_post_script.hpp"
 #include "support/encoding/tokens.hpp"
 #include "support/json/object_reader.hpp"
@@ -33,16 +34,16 @@ std::string handoff_unavailable_text() {
 std::string unexpected_code_text() { return std::string(config::service_host) + " sent an unexpected sign-in code."; }
 
 net::awaitable<CookieNames> read_cookie_names(AppState& state) {
-  async::OneShot<CookieNames> names;
-  state.shell.dispatch([&state, names]() mutable {
-    if (!state.shell.has_window(main_window_label)) {
-      names.fire(std::nullopt);
+  std::function<void(async::Completion<CookieNames>)> read = [&shell = state.shell](async::Completion<CookieNames> done) {
+    if (!shell.has_window(main_window_label)) {
+      done.complete(std::nullopt);
       return;
     }
-    state.shell.cookie_names(main_window_label, config::site_url("/"),
-                             [names](CookieNames read) mutable { names.fire(std::move(read)); });
-  });
-  co_return co_await names.wait();
+    shell.cookie_names(main_window_label, config::site_url("/"), [done](CookieNames names) { done.complete(std::move(names)); });
+  };
+  auto reading = ask_main_thread<CookieNames>(state.shell, std::move(read));
+  const std::optional<CookieNames> names = co_await std::move(reading);
+  co_return names.value_or(std::nullopt);
 }
 
 // The sentence that ends a hand-off early.

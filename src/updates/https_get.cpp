@@ -2,93 +2,35 @@
 
 #include <curl/curl.h>
 
-#include <new>
-
-#include "session/curl_engine.hpp"
-#include "session/system_trust.hpp"
+#include "session/transfer.hpp"
 
 namespace zenvaro::updates {
 namespace {
 
-// One transfer's easy handle and everything its options point at.
-struct Download {
-  Download() : easy(curl_easy_init()) {}
-  Download(const Download&) = delete;
-  Download& operator=(const Download&) = delete;
-  ~Download() {
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-  }
-
-  CURL* easy;
-  curl_slist* headers = nullptr;
-  HttpsRequest request;
-  std::string body;
-  bool too_large = false;
-  bool out_of_memory = false;
-  char error[CURL_ERROR_SIZE] = {};
-};
-
-// Returning less than it was given ends the transfer with a write error;
-// nothing may be thrown through libcurl.
-std::size_t receive_cb(char* data, std::size_t size, std::size_t count, void* target) noexcept {
-  auto& download = *static_cast<Download*>(target);
-  const std::size_t length = size * count;
-  if (length > download.request.max_bytes - download.body.size()) {
-    download.too_large = true;
-    return 0;
-  }
-  try {
-    download.body.append(data, length);
-  } catch (const std::bad_alloc&) {
-    download.out_of_memory = true;
-    return 0;
-  }
-  return length;
+session::TransferRequest transfer_of(const HttpsRequest& request) {
+  session::TransferRequest sent;
+  sent.address = request.url;
+  sent.headers = {"Accept: " + request.accept};
+  sent.max_answer_bytes = request.max_bytes;
+  sent.protocols = "https";
+  sent.follow_redirects = true;
+  // No proxy is configured for updates, whatever the environment says.
+  sent.proxy = "";
+  sent.user_agent = request.user_agent;
+  // No Accept-Encoding is sent, and a body compressed all the same stays as
+  // it came, so the size cap counts the bytes received.
+  sent.keep_encoded_body = true;
+  sent.time_limit = request.time_limit;
+  // A large installer may take long, but a stalled transfer ends.
+  sent.stall_limit = std::chrono::seconds(60);
+  return sent;
 }
 
-bool configure(Download& download) {
-  CURL* easy = download.easy;
-  const HttpsRequest& request = download.request;
-  download.headers = curl_slist_append(download.headers, ("Accept: " + request.accept).c_str());
-  if (download.headers == nullptr) return false;
-  bool ok = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-            session::use_system_trust(easy) == CURLE_OK &&
-            // No proxy is configured for updates, whatever the environment says.
-            curl_easy_setopt(easy, CURLOPT_PROXY, "") == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_USERAGENT, request.user_agent.c_str()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, download.headers) == CURLE_OK &&
-            // No Accept-Encoding is sent, and a body compressed all the same
-            // stays as it came, so the size cap counts the bytes received.
-            curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes)) ==
-                CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &receive_cb) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &download) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, download.error) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            // A large installer may take long, but a stalled transfer ends.
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L) == CURLE_OK;
-  if (request.time_limit.count() > 0) {
-    ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count())) == CURLE_OK;
-  }
-  return ok;
-}
-
-std::string failure_text(const Download& download, CURLcode result) {
-  if (download.too_large || result == CURLE_FILESIZE_EXCEEDED) {
-    return "the answer is larger than " + std::to_string(download.request.max_bytes) + " bytes";
-  }
-  if (download.out_of_memory) return "out of memory";
-  std::string description = curl_easy_strerror(result);
-  if (download.error[0] != '\0') description += ": " + std::string(download.error);
+std::string failure_text(const session::TransferResult& result, std::size_t max_bytes) {
+  if (result.over_cap) return "the answer is larger than " + std::to_string(max_bytes) + " bytes";
+  if (result.out_of_memory) return "out of memory";
+  std::string description = curl_easy_strerror(result.code);
+  if (!result.error_detail.empty()) description += ": " + result.error_detail;
   return description;
 }
 
@@ -157,19 +99,13 @@ std::string status_text(long status) {
 
 boost::asio::awaitable<Outcome<HttpsAnswer>> https_get(std::shared_ptr<session::CurlEngine> engine,
                                                       HttpsRequest request) {
-  const std::string url = request.url;
-  auto download = std::make_shared<Download>();
-  download->request = std::move(request);
-  if (download->easy == nullptr || !configure(*download)) co_return Failure{"the HTTP client could not be created"};
-  CURL* easy = download->easy;
-  const CURLcode result = co_await engine->perform(download, easy);
-  if (result != CURLE_OK) {
-    co_return Failure{"error sending request for url (" + url + "): " + failure_text(*download, result)};
+  session::TransferRequest sent = transfer_of(request);
+  session::TransferResult result = co_await session::transfer(*engine, std::move(sent));
+  if (!result.started) co_return Failure{"the HTTP client could not be created"};
+  if (result.code != CURLE_OK) {
+    co_return Failure{"error sending request for url (" + request.url + "): " + failure_text(result, request.max_bytes)};
   }
-  HttpsAnswer answer;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
-  answer.body = std::move(download->body);
-  co_return answer;
+  co_return HttpsAnswer{result.status, std::move(result.body)};
 }
 
 }  // namespace zenvaro::updates

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "updates/testing_minisign.hpp"
+#include "updates/testing/minisign_tool.hpp"
 
 namespace zenvaro::updates {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
+using zenvaro::testing::read_file;
+using zenvaro::testing::TempFolder;
 
 TEST(Installer, RecognisedByItsFirstBytesAndThePackagingKind) {
   const std::string exe = "MZ\x90";
@@ -94,7 +94,7 @@ TEST(Installer, CommandLinesOfBothKinds) {
 }
 
 TEST(Installer, AFileThatIsNotABinaryRunsThroughTheShell) {
-  const TempDir dir;
+  const TempFolder dir;
   const std::filesystem::path record = dir.path() / "arguments";
   // "MZ=1" is both the executable installer's mark and a shell assignment.
   const std::string script = "MZ=1\nprintf '%s\\n' \"$@\" > " + record.string() + ".part && mv " +
@@ -111,7 +111,7 @@ TEST(Installer, AFileThatIsNotABinaryRunsThroughTheShell) {
 }
 
 TEST(Installer, LaunchFailuresAreDescribed) {
-  const TempDir dir;
+  const TempFolder dir;
   const auto missing = launch_installer({(dir.path() / "missing.exe").string(), "/P"});
   ASSERT_TRUE(missing.has_value());
   EXPECT_EQ(missing->description, "No such file or directory");
@@ -119,7 +119,7 @@ TEST(Installer, LaunchFailuresAreDescribed) {
   ASSERT_TRUE(msiexec.has_value());
   EXPECT_EQ(msiexec->description, "No such file or directory");
   const std::filesystem::path unreadable = dir.path() / "unreadable.exe";
-  testing::write_file(unreadable, "MZ");
+  zenvaro::testing::write_file(unreadable, "MZ");
   std::filesystem::permissions(unreadable, std::filesystem::perms::none);
   // Without any execute permission even root may not run it.
   const auto denied = launch_installer({unreadable.string()});

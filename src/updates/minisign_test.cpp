@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "updates/testing_minisign.hpp"
+#include "updates/testing/minisign_tool.hpp"
 #include "updates/updater.hpp"
 
 namespace zenvaro::updates {
@@ -10,12 +10,12 @@ namespace {
 
 using testing::base64_of;
 using testing::MinisignKey;
-using testing::TempDir;
+using zenvaro::testing::TempFolder;
 
 const std::string installer = "MZ\nZenvaro 1.0.1 installer\n" + std::string(3000, 'x');
 
 struct Keys {
-  TempDir dir;
+  TempFolder dir;
   MinisignKey release{dir.path(), "release"};
   MinisignKey other{dir.path(), "other"};
 };

@@ -1,6 +1,6 @@
 #include "updates/update_dialogs.hpp"
 
-#include <cstdint>
+#include "support/encoding/utf8.hpp"
 
 namespace zenvaro::updates {
 namespace {
@@ -15,42 +15,9 @@ shell::MessageBox box(shell::MessageBox::Kind kind, std::string text) {
   return result;
 }
 
-// The White_Space property of the Unicode Character Database.
-bool is_white_space(std::uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// The next code point of UTF-8 text; text that is not UTF-8 gives a
-// non-space value, so it counts as content.
-std::uint32_t next_code_point(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || length > text.size()) {
-    text.remove_prefix(1);
-    return 0xFFFD;
-  }
-  std::uint32_t c = length == 1 ? lead : lead & (0xFFu >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) {
-      text.remove_prefix(1);
-      return 0xFFFD;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  text.remove_prefix(length);
-  return c;
-}
-
 }  // namespace
 
-bool is_blank(std::string_view text) {
-  while (!text.empty()) {
-    if (!is_white_space(next_code_point(text))) return false;
-  }
-  return true;
-}
+bool is_blank(std::string_view text) { return encoding::trim_white_space(text).empty(); }
 
 shell::MessageBox check_failed_box(std::string_view description) {
   return box(shell::MessageBox::Kind::warning, "Couldn't check for updates: " + std::string(description));

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/async/runtime.hpp"
-#include "updates/testing_minisign.hpp"
+#include "updates/testing/minisign_tool.hpp"
 #include "updates/update_checker.hpp"
 #include "window/testing/window_fixture.hpp"
 
@@ -41,7 +41,7 @@ struct UpdateFixture {
       return launch_failure;
     };
     services.open_package = [this](const std::filesystem::path& file) {
-      opened_packages.push_back({file, testing::read_file(file)});
+      opened_packages.push_back({file, zenvaro::testing::read_file(file)});
       return launch_failure;
     };
     services.exit_process = [this] { ++exits; };
@@ -86,7 +86,7 @@ struct UpdateFixture {
     return result;
   }
 
-  testing::TempDir dir;
+  zenvaro::testing::TempFolder dir;
   testing::MinisignKey key{dir.path(), "release"};
   zenvaro::testing::WindowFixture f;
   std::optional<UpdateChecker> checker;
@@ -176,7 +176,7 @@ TEST(UpdateFlow, AcceptingInstallsTheVerifiedInstallerAndExits) {
   ASSERT_EQ(u.launched.size(), 1u);
   const auto& command = u.launched[0];
   ASSERT_EQ(command.size(), 3u);
-  EXPECT_EQ(testing::read_file(command[0]), installer_bytes);
+  EXPECT_EQ(zenvaro::testing::read_file(command[0]), installer_bytes);
   EXPECT_EQ(std::vector<std::string>(command.begin() + 1, command.end()), (std::vector<std::string>{"/P", "/UPDATE"}));
   EXPECT_EQ(u.f.shell.exit_preparations, 1);
   EXPECT_EQ(u.exits, 1);

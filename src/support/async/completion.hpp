@@ -36,7 +36,7 @@ class Completion {
  private:
   template <typename U>
   friend net::awaitable<std::optional<U>> ask_main_thread(MainThreadPost, std::function<void(Completion<U>)>,
-                                                          std::optional<std::chrono::steady_clock::duration>);
+                                                          std::chrono::steady_clock::duration);
 
   struct Responder {
     explicit Responder(OneShot<std::optional<T>> answer) : answer(std::move(answer)) {}
@@ -54,22 +54,18 @@ class Completion {
 };
 
 // Posts `question` to the main thread and waits for its answer: nothing when
-// the Completion was dropped unanswered, or when `limit` passed first. With
-// a limit, the caller's executor must be a strand (see first_of.hpp).
+// the Completion was dropped unanswered, or when `limit` passed first. Every
+// wait has a limit; the caller's executor must be a strand (see first_of.hpp).
+// After the limit the task goes on while the question may still run, so
+// the question owns what it uses.
 template <typename T>
 net::awaitable<std::optional<T>> ask_main_thread(MainThreadPost post, std::function<void(Completion<T>)> question,
-                                                 std::optional<std::chrono::steady_clock::duration> limit) {
+                                                 std::chrono::steady_clock::duration limit) {
   OneShot<std::optional<T>> answer;
   post([question = std::move(question), completion = Completion<T>(answer)] { question(completion); });
-  if (!limit) co_return co_await answer.wait();
-  auto first = co_await first_of(answer.wait(), sleep_for(*limit));
+  auto first = co_await first_of(answer.wait(), sleep_for(limit));
   if (first.index() != 0) co_return std::nullopt;
   co_return std::move(std::get<0>(first));
-}
-
-template <typename T>
-net::awaitable<std::optional<T>> ask_main_thread(MainThreadPost post, std::function<void(Completion<T>)> question) {
-  return ask_main_thread<T>(std::move(post), std::move(question), std::nullopt);
 }
 
 }  // namespace zenvaro::async

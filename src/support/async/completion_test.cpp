@@ -26,7 +26,7 @@ using testing::run_until_idle;
 // outlives it.
 net::awaitable<void> ask_into(std::optional<std::string>& answer, MainThreadPost post,
                               std::function<void(Completion<std::string>)> question,
-                              std::optional<std::chrono::steady_clock::duration> limit) {
+                              std::chrono::steady_clock::duration limit) {
   answer = co_await ask_main_thread<std::string>(std::move(post), std::move(question), limit);
 }
 
@@ -34,7 +34,7 @@ class CompletionTest : public ::testing::Test {
  protected:
   // Runs one ask on a context of two workers and returns its answer.
   std::optional<std::string> ask(std::function<void(Completion<std::string>)> question,
-                                 std::optional<std::chrono::steady_clock::duration> limit) {
+                                 std::chrono::steady_clock::duration limit) {
     net::io_context io;
     Failures failures;
     std::optional<std::string> answer;
@@ -63,7 +63,7 @@ TEST_F(CompletionTest, QuestionRunsOnTheMainThreadAndItsAnswerReachesTheTask) {
         asked_on = std::this_thread::get_id();
         EXPECT_TRUE(completion.complete("https://zenvaro.test/sets"));
       },
-      std::nullopt);
+      10s);
   EXPECT_TRUE(idle);
   EXPECT_EQ(asked_on, main.id());
   EXPECT_EQ(answer, "https://zenvaro.test/sets");

@@ -5,53 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/encoding/utf8.hpp"
+
 namespace zenvaro::json {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 constexpr char hex_digits[] = "0123456789abcdef";
-
-struct Utf8Step {
-  std::size_t length;  // bytes consumed
-  bool valid;
-};
-
-// The sequence at the start of `bytes`, checked against the well-formed byte
-// sequences of Unicode (table 3-7). An ill-formed one consumes its maximal
-// subpart: the lead byte and the continuation bytes accepted before the fault.
-Utf8Step next_utf8(std::string_view bytes) {
-  const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  std::size_t length = 0;
-  std::uint8_t second_low = 0x80;
-  std::uint8_t second_high = 0xBF;
-  if (lead < 0x80) {
-    return {1, true};
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    second_low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-    second_high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    second_low = lead == 0xF0 ? 0x90 : 0x80;
-    second_high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-  } else {
-    return {1, false};
-  }
-  for (std::size_t index = 1; index < length; ++index) {
-    if (index >= bytes.size()) {
-      return {index, false};
-    }
-    const auto byte = static_cast<std::uint8_t>(bytes[index]);
-    const std::uint8_t low = index == 1 ? second_low : 0x80;
-    const std::uint8_t high = index == 1 ? second_high : 0xBF;
-    if (byte < low || byte > high) {
-      return {index, false};
-    }
-  }
-  return {length, true};
-}
 
 void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
@@ -71,7 +31,7 @@ void append_string(std::string& out, std::string_view text) {
           out.push_back(hex_digits[static_cast<std::uint8_t>(c) >> 4]);
           out.push_back(hex_digits[static_cast<std::uint8_t>(c) & 0x0F]);
         } else {
-          const Utf8Step step = next_utf8(text);
+          const encoding::Utf8Step step = encoding::next_utf8(text);
           out += step.valid ? text.substr(0, step.length) : replacement_character;
           text.remove_prefix(step.length);
           continue;

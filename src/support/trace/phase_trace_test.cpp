@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testing/temp_folder.hpp"
+
 namespace zenvaro::trace {
 namespace {
 
@@ -20,11 +22,11 @@ struct Line {
   std::string phase;
 };
 
+using zenvaro::testing::TempFolder;
+
 // The trace reads its variable once per process: each case runs in a child.
-std::vector<Line> trace_of_child(const char* variable_value) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("phase-trace-" + std::to_string(::getpid()));
-  std::filesystem::remove(path);
+// What it wrote to `path`, one line per phase.
+std::vector<Line> trace_of_child(const std::filesystem::path& path, const char* variable_value) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (variable_value != nullptr) ::setenv("ZENVARO_TRACE", variable_value, 1);
@@ -44,7 +46,6 @@ std::vector<Line> trace_of_child(const char* variable_value) {
     const auto space = text.find(' ');
     lines.push_back({std::strtod(text.substr(0, space).c_str(), nullptr), text.substr(space + 1)});
   }
-  std::filesystem::remove(path);
   return lines;
 }
 
@@ -55,10 +56,10 @@ double monotonic_now() {
 }
 
 TEST(PhaseTrace, WritesTheProcessStartThenEachPhaseInOrder) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("phase-trace-" + std::to_string(::getpid()))).string();
+  const TempFolder folder;
+  const std::filesystem::path path = folder.path() / "trace";
   const double before = monotonic_now();
-  const auto lines = trace_of_child(path.c_str());
+  const auto lines = trace_of_child(path, path.c_str());
   const double after = monotonic_now();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].phase, "process-start");
@@ -75,7 +76,9 @@ TEST(PhaseTrace, WritesTheProcessStartThenEachPhaseInOrder) {
 
 TEST(PhaseTrace, WritesNothingWithoutTheVariable) {
   for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-    EXPECT_TRUE(trace_of_child(value).empty());
+    const TempFolder folder;
+    EXPECT_TRUE(trace_of_child(folder.path() / "trace", value).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   }
 }
 

@@ -1,72 +1,19 @@
 #include "support/url/unicode.hpp"
 
+#include "support/encoding/utf8.hpp"
+
 namespace zenvaro::url::unicode {
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-}  // namespace
-
 Decoded decode_utf8(std::string_view input) {
-  // The Encoding Standard's UTF-8 decoder: a sequence is cut short at the
-  // first byte outside the bounds allowed for its position, and that byte is
-  // then read again as the start of a new sequence.
+  // The Encoding Standard's decoder replaces each maximal subpart of an
+  // ill-formed sequence by one U+FFFD, as the shared decoder reads it.
   Decoded result;
   result.code_points.reserve(input.size());
-  char32_t code_point = 0;
-  int bytes_needed = 0;
-  int bytes_seen = 0;
-  unsigned lower = 0x80;
-  unsigned upper = 0xBF;
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(input[i]);
-    if (bytes_needed == 0) {
-      if (byte <= 0x7F) {
-        result.code_points.push_back(byte);
-      } else if (byte >= 0xC2 && byte <= 0xDF) {
-        bytes_needed = 1;
-        code_point = byte & 0x1FU;
-      } else if (byte >= 0xE0 && byte <= 0xEF) {
-        lower = byte == 0xE0 ? 0xA0 : 0x80;
-        upper = byte == 0xED ? 0x9F : 0xBF;
-        bytes_needed = 2;
-        code_point = byte & 0xFU;
-      } else if (byte >= 0xF0 && byte <= 0xF4) {
-        lower = byte == 0xF0 ? 0x90 : 0x80;
-        upper = byte == 0xF4 ? 0x8F : 0xBF;
-        bytes_needed = 3;
-        code_point = byte & 0x7U;
-      } else {
-        result.code_points.push_back(kReplacement);
-        result.had_errors = true;
-      }
-      continue;
-    }
-    if (byte < lower || byte > upper) {
-      code_point = 0;
-      bytes_needed = 0;
-      bytes_seen = 0;
-      lower = 0x80;
-      upper = 0xBF;
-      result.code_points.push_back(kReplacement);
-      result.had_errors = true;
-      --i;
-      continue;
-    }
-    lower = 0x80;
-    upper = 0xBF;
-    code_point = (code_point << 6U) | (byte & 0x3FU);
-    if (++bytes_seen == bytes_needed) {
-      result.code_points.push_back(code_point);
-      code_point = 0;
-      bytes_needed = 0;
-      bytes_seen = 0;
-    }
-  }
-  if (bytes_needed != 0) {
-    result.code_points.push_back(kReplacement);
-    result.had_errors = true;
+  while (!input.empty()) {
+    const encoding::Utf8Step step = encoding::next_utf8(input);
+    result.code_points.push_back(step.code_point);
+    result.had_errors = result.had_errors || !step.valid;
+    input.remove_prefix(step.length);
   }
   return result;
 }
