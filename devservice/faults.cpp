@@ -13,6 +13,16 @@ std::optional<std::string> read_int(const nlohmann::json& value, std::string_vie
   return std::nullopt;
 }
 
+// A size in bytes, from 1 to `max`.
+std::optional<std::string> read_byte_count(std::string_view name, const nlohmann::json& value, std::uint64_t max,
+                                           std::uint64_t& out) {
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() == 0 || value.get<std::uint64_t>() > max) {
+    return std::string(name) + " must be a whole number from 1 to " + std::to_string(max);
+  }
+  out = value.get<std::uint64_t>();
+  return std::nullopt;
+}
+
 }  // namespace
 
 Outcome<Fault> parse_fault(const nlohmann::json& input) {
@@ -79,19 +89,9 @@ Outcome<Fault> parse_fault(const nlohmann::json& input) {
         fault.chunked = value.get<bool>();
       }
     } else if (name == "gzip_inflates_to") {
-      if (!value.is_number_unsigned() || value.get<std::uint64_t>() == 0 ||
-          value.get<std::uint64_t>() > max_fault_inflated_bytes) {
-        problem = "gzip_inflates_to must be a whole number from 1 to " + std::to_string(max_fault_inflated_bytes);
-      } else {
-        fault.gzip_inflates_to = value.get<std::uint64_t>();
-      }
+      problem = read_byte_count(name, value, max_fault_inflated_bytes, fault.gzip_inflates_to);
     } else if (name == "pad_bytes") {
-      if (!value.is_number_unsigned() || value.get<std::uint64_t>() == 0 ||
-          value.get<std::uint64_t>() > max_fault_pad_bytes) {
-        problem = "pad_bytes must be a whole number from 1 to " + std::to_string(max_fault_pad_bytes);
-      } else {
-        fault.pad_bytes = value.get<std::uint64_t>();
-      }
+      problem = read_byte_count(name, value, max_fault_pad_bytes, fault.pad_bytes);
     } else if (name == "times") {
       int times = 0;
       problem = read_int(value, name, 1, 1000000, times);

@@ -130,10 +130,7 @@ TEST_F(SessionFixture, ASignInGoesOnWhileItsStoreWaitsOnTheUnlockPrompt) {
 }
 
 TEST_F(SessionFixture, AStartUpReadOnThePromptHoldsNoSignInAndItsLateAnswerIsDiscarded) {
-  shell.credentials[entry] = "stored";
-  shell.lock_keyring();
-  open_loading();
-  ASSERT_TRUE(shell.await_keyring_prompt());
+  ASSERT_TRUE(open_with_the_read_on_the_prompt());
   EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
   const auto token = run(session->access_token());
   ASSERT_TRUE(token) << "a token request no longer waits for the read";
@@ -149,10 +146,7 @@ TEST_F(SessionFixture, AStartUpReadOnThePromptHoldsNoSignInAndItsLateAnswerIsDis
 // A read of the store comes after the change asked before it, even when
 // both wait behind the start-up read's prompt.
 TEST_F(SessionFixture, AReadOfTheStoreSeesTheChangeAskedBeforeIt) {
-  shell.credentials[entry] = "stored";
-  shell.lock_keyring();
-  open_loading();
-  ASSERT_TRUE(shell.await_keyring_prompt());
+  ASSERT_TRUE(open_with_the_read_on_the_prompt());
   EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
   std::promise<std::optional<std::string>> read;
   session->read_stored([&read](std::optional<std::string> token) { read.set_value(std::move(token)); });

@@ -115,6 +115,15 @@ struct SessionFixture : ::testing::Test {
     session->load();
   }
 
+  // An offline session whose start-up read of a stored token waits on the
+  // locked keyring's unlock prompt; true once it does.
+  bool open_with_the_read_on_the_prompt() {
+    shell.credentials[entry] = "stored";
+    shell.lock_keyring();
+    open_loading();
+    return shell.await_keyring_prompt();
+  }
+
   // Ends the session once its keyring thread has carried out what it was
   // asked: the credentials are then the test's to read.
   void close() { session.reset(); }
