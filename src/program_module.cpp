@@ -11,5 +11,5 @@
 extern "C" __attribute__((visibility("default"))) int zenvaro_program_main(int argc, char** argv) {
   zenvaro::trace::phase("main");
   const auto shell = zenvaro::shell::gtk::make_shell();
-  zenvaro::startup::run(*shell, std::vector<std::string>(argv, argv + argc));
+  return zenvaro::startup::run(*shell, std::vector<std::string>(argv, argv + argc));
 }

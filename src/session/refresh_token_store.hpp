@@ -23,6 +23,8 @@ class RefreshTokenStore {
   RefreshTokenStore(shell::Shell& shell, bool in_memory) : shell_(shell), in_memory_(in_memory) {}
 
   [[nodiscard]] bool in_memory() const { return in_memory_; }
+  // Where the credential store is.
+  [[nodiscard]] shell::Shell& shell() const { return shell_; }
 
   // Blocking. Nothing for a missing, unreadable or empty entry.
   [[nodiscard]] std::optional<std::string> load();

@@ -12,9 +12,10 @@
 
 namespace zenvaro::startup {
 
-// Runs the program on `shell` and ends the process from inside; `arguments`
-// holds the program name first.
-[[noreturn]] void run(shell::Shell& shell, std::vector<std::string> arguments);
+// Runs the program on `shell` until its event loop returns, stops the
+// features and returns the exit status once everything but `shell` is gone;
+// `arguments` holds the program name first.
+[[nodiscard]] int run(shell::Shell& shell, std::vector<std::string> arguments);
 
 // The launcher address for the first page: the start-up deep link's target,
 // or the site's root, without a fragment.

@@ -8,6 +8,8 @@
 
 #include "config/config.hpp"
 #include "startup/program.hpp"
+#include "support/async/runtime.hpp"
+#include "window/main_window_ops.hpp"
 #include "window/testing/window_fixture.hpp"
 
 namespace zenvaro::startup {
@@ -31,8 +33,10 @@ TEST(Startup, FirstPageCarriesTheDeepLinkWithoutItsFragment) {
 }
 
 boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> no_update(std::vector<std::string>* requests,
+                                                                         const session::HttpAnswer* token_answer,
                                                                          session::HttpRequest request) {
   requests->push_back(request.method + " " + request.address);
+  if (request.address.ends_with("/oauth/token")) co_return *token_answer;
   co_return session::HttpAnswer{404, "{}"};
 }
 
@@ -43,9 +47,14 @@ boost::asio::awaitable<updates::Outcome<updates::HttpsAnswer>> nothing_new(std::
 }
 
 // The program's parts over the window fixture; the service answers 404 to
-// everything, the update source answers that nothing is new.
+// everything but the token endpoint (token_answer), the update source
+// answers that nothing is new.
 struct ProgramFixture : zenvaro::testing::WindowFixture {
   explicit ProgramFixture(RunMode mode = RunMode::normal) : WindowFixture(mode) {}
+  // The features' tasks end on this thread, which runs them.
+  ~ProgramFixture() {
+    if (program) settle_while([this] { program->stop(); });
+  }
 
   Program& make() {
     auto services = std::make_shared<updates::UpdateServices>();
@@ -65,8 +74,9 @@ struct ProgramFixture : zenvaro::testing::WindowFixture {
 
   std::vector<std::string> requests;
   std::vector<std::string> update_requests;
-  std::unique_ptr<session::ServiceClient> client =
-      session::ServiceClient::over([this](session::HttpRequest request) { return no_update(&requests, std::move(request)); });
+  session::HttpAnswer token_answer{404, "{}"};
+  std::unique_ptr<session::ServiceClient> client = session::ServiceClient::over(
+      [this](session::HttpRequest request) { return no_update(&requests, &token_answer, std::move(request)); });
   std::optional<Program> program;
 };
 
@@ -141,6 +151,82 @@ TEST(Startup, SelfCheckModeStartsOnlyTheRunner) {
   program.handle_menu_event("updates");
   f.settle();
   EXPECT_TRUE(f.update_requests.empty()) << "no update check in self-check mode";
+}
+
+boost::asio::awaitable<void> sign_in(session::Session* session) {
+  session::TokenPair pair{"a1", "r2", 3600};
+  static_cast<void>(co_await session->install_tokens(std::move(pair)));
+}
+
+boost::asio::awaitable<void> ask_for_a_token(session::Session* session) {
+  static_cast<void>(co_await session->access_token());
+}
+
+// The session's signal comes once for each change of the signed-in state,
+// in order, and the price-alert mark follows it through the program's one
+// subscriber.
+TEST(Startup, TheSessionsSignalComesOncePerChangeAndTheMarkFollowsIt) {
+  enum class Step { load, sign_in, sign_out, refresh_refused };
+  struct Case {
+    std::string name;
+    bool stored;
+    std::vector<Step> steps;
+    std::vector<bool> announced;
+  };
+  const std::vector<Case> cases = {
+      {"load signed in", true, {Step::load}, {true}},
+      {"load signed out", false, {Step::load}, {false}},
+      {"sign-in", false, {Step::load, Step::sign_in, Step::sign_in}, {false, true}},
+      {"sign-out", true, {Step::load, Step::sign_out, Step::sign_out}, {true, false}},
+      {"refresh refused", true, {Step::load, Step::refresh_refused}, {true, false}},
+      {"sign-out before the load", true, {Step::sign_out, Step::load}, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFixture f;
+    if (c.stored) f.shell.credentials[credential] = "r1";
+    f.token_answer = session::HttpAnswer{400, R"({"error":"invalid_grant"})"};
+    Program& program = f.make();
+    std::vector<bool> announced;
+    program.session().subscribe([&announced](bool signed_in) { announced.push_back(signed_in); });
+    ASSERT_FALSE(program.setup(launcher + "/").has_value());
+    for (const Step step : c.steps) {
+      if (step == Step::load) {
+        program.load_session();
+        ASSERT_TRUE(f.await_loaded());
+      } else if (step == Step::sign_in) {
+        async::spawn(f.tasks.get_executor(), sign_in(&program.session()), nullptr);
+      } else if (step == Step::sign_out) {
+        async::spawn(f.tasks.get_executor(), program.session().sign_out(), nullptr);
+      } else {
+        async::spawn(f.tasks.get_executor(), ask_for_a_token(&program.session()), nullptr);
+      }
+      f.settle();
+    }
+    // A late read of the stored token has come back and been dropped.
+    f.settle_while([&program] { program.stop(); });
+    EXPECT_EQ(announced, c.announced);
+    EXPECT_EQ(f.alerts_checked(), c.announced.back());
+  }
+}
+
+// The shell checks the item on a click while signed out; the program shows
+// the session's state again, and only a sign-in that completes checks it.
+TEST(Startup, TheAlertItemShowsTheSessionUntilASignInCompletes) {
+  ProgramFixture f;
+  Program& program = f.make();
+  program.load_session();
+  ASSERT_TRUE(f.await_loaded());
+  ASSERT_FALSE(program.setup(launcher + "/").has_value());
+  f.settle();
+  f.shell.set_menu_checked("main", {3, 1}, true);
+  program.handle_menu_event(std::string(window::alerts_toggle_id));
+  f.settle();
+  EXPECT_FALSE(f.alerts_checked());
+  async::spawn(f.tasks.get_executor(), sign_in(&program.session()), nullptr);
+  f.settle();
+  EXPECT_TRUE(f.alerts_checked());
+  EXPECT_TRUE(program.poller().running());
 }
 
 }  // namespace

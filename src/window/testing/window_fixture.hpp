@@ -4,7 +4,10 @@
 // drain by hand so that every step is deterministic, and a main window
 // whose menu holds the price-alert item.
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <boost/asio/io_context.hpp>
 
@@ -50,6 +53,23 @@ struct WindowFixture {
       const std::size_t ran = tasks.poll() + shell.run_dispatched();
       if (ran == 0) return;
     }
+  }
+
+  // Runs `blocking` (a stop() that waits for tasks) on a thread of its own
+  // while this thread runs the tasks and the main-thread work it waits for.
+  template <typename Fn>
+  void settle_while(Fn blocking) {
+    std::atomic<bool> done{false};
+    std::thread waiting([&] {
+      blocking();
+      done = true;
+    });
+    while (!done) {
+      settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    waiting.join();
+    settle();
   }
 
   bool alerts_checked() const { return alert_item_checked(shell); }
