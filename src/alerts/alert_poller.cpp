@@ -139,7 +139,8 @@ boost::asio::awaitable<void> AlertPoller::poll_while_signed_in(PollerWait& wait)
   memory.seen_file = co_await seen_file_path(state_.shell);
   if (memory.seen_file) memory.seen = load_seen_map(*memory.seen_file);
 
-  if (!co_await wait_signed_in(wait, first_poll_delay, signed_out)) co_return;
+  auto first = wait_signed_in(wait, first_poll_delay, signed_out);
+  if (!co_await std::move(first)) co_return;
   while (session_.signed_in()) {
     // A fault in one poll ends that poll, not the poller.
     bool ended = false;
@@ -151,7 +152,8 @@ boost::asio::awaitable<void> AlertPoller::poll_while_signed_in(PollerWait& wait)
     }
     if (error) std::fprintf(stderr, "Zenvaro: a price-alert poll failed: %s\n", exception_text(error).c_str());
     if (ended) break;
-    if (!co_await wait_signed_in(wait, poll_interval, signed_out)) break;
+    auto pause = wait_signed_in(wait, poll_interval, signed_out);
+    if (!co_await std::move(pause)) break;
   }
 }
 
