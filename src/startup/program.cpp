@@ -23,9 +23,7 @@ Program::Program(AppState& state, session::ServiceClient& client,
       self_check_http_(state.self_check() ? session::CurlEngine::create(state.tasks) : nullptr),
       app_(state, *this, site_),
       navigation_(app::navigation_actions(app_, self_check_.get())) {
-  if (!state.self_check()) {
-    updates_.emplace(state, std::move(update_services));
-  }
+  if (!state.self_check()) updates_.emplace(state, updates::build_settings(), *update_services);
 }
 
 std::optional<std::string> Program::setup(const std::string& first_page) {
