@@ -3,7 +3,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <gtest/gtest.h>
 
 #include "config/config.hpp"
@@ -36,22 +38,59 @@ boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> no_update(std::v
   co_return session::HttpAnswer{404, "{}"};
 }
 
-boost::asio::awaitable<updates::Outcome<updates::HttpsAnswer>> nothing_new(std::vector<std::string>* requests,
-                                                                           updates::HttpsRequest request) {
-  requests->push_back(request.url);
-  co_return updates::HttpsAnswer{204, ""};
-}
+// The update source: nothing is new.
+class NothingNew final : public updates::UpdateTransport {
+ public:
+  explicit NothingNew(std::vector<std::string>& requests) : requests_(requests) {}
+  boost::asio::awaitable<updates::Outcome<updates::HttpsAnswer>> fetch(updates::HttpsRequest request) override {
+    requests_.push_back(request.url);
+    co_return updates::HttpsAnswer{204, ""};
+  }
+
+ private:
+  std::vector<std::string>& requests_;
+};
+
+// Never reached: nothing is new.
+class NoInstall final : public updates::UpdateInstaller {
+ public:
+  updates::Outcome<std::filesystem::path> write(std::string_view, updates::InstallerKind) override {
+    return updates::Failure{"no install"};
+  }
+  std::optional<updates::Failure> launch(const std::vector<std::string>&) override {
+    return updates::Failure{"no install"};
+  }
+  std::optional<updates::Failure> open_package(const std::filesystem::path&) override {
+    return updates::Failure{"no install"};
+  }
+  void end_process() override {}
+};
 
 // The program's parts over the window fixture; the service answers 404 to
 // everything, the update source answers that nothing is new.
 struct ProgramFixture : zenvaro::testing::WindowFixture {
   explicit ProgramFixture(RunMode mode = RunMode::normal) : WindowFixture(mode) {}
 
+  ProgramFixture(const ProgramFixture&) = delete;
+  ProgramFixture& operator=(const ProgramFixture&) = delete;
+  // The update feature stops its tasks as the program goes, which takes the
+  // task queue running; nothing else of the program is due in that moment.
+  // In self-check mode the program has no update feature.
+  ~ProgramFixture() {
+    if (!program || state.self_check()) return;
+    auto running = boost::asio::make_work_guard(tasks);
+    tasks.restart();
+    std::thread queue([this] { tasks.run(); });
+    program.reset();
+    tasks.stop();
+    queue.join();
+  }
+
   Program& make() {
     auto services = std::make_shared<updates::UpdateServices>();
+    services->transport = std::make_shared<NothingNew>(update_requests);
+    services->installer = std::make_shared<NoInstall>();
     services->blocking = tasks.get_executor();
-    services->settings = [] { return updates::build_settings(); };
-    services->fetch = [this](updates::HttpsRequest request) { return nothing_new(&update_requests, std::move(request)); };
     program.emplace(state, *client, std::move(services), "report.json");
     return *program;
   }
