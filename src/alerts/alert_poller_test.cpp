@@ -89,13 +89,13 @@ TEST(AlertPoller, TwoStartsLeaveOnePollerThatFollowsTheSessionsSignal) {
   EXPECT_EQ(f.waits.asked(), (std::vector<std::chrono::seconds>{20s})) << "the second start ended at once";
 
   // The sign-out ends the first delay without the wait passing.
-  async::spawn(f.tasks.get_executor(), f.session.sign_out(), nullptr);
+  f.start(f.session.sign_out());
   f.settle();
   EXPECT_FALSE(f.poller.running());
   EXPECT_EQ(f.waits.asked().size(), 1U) << "no poll and no interval after the sign-out";
 
   // The next sign-in starts it again.
-  async::spawn(f.tasks.get_executor(), sign_in(f.session, "r1"), nullptr);
+  f.start(sign_in(f.session, "r1"));
   f.settle();
   EXPECT_TRUE(f.poller.running());
   EXPECT_EQ(f.waits.asked(), (std::vector<std::chrono::seconds>{20s, 20s}));
@@ -143,7 +143,7 @@ TEST(AlertPoller, AnExceptionEndsThatPollOnly) {
   ASSERT_EQ(f.shell.notifications.size(), 1U) << "the next poll runs as usual";
   EXPECT_EQ(f.shell.notifications[0].first, "Price alert: Ember");
   EXPECT_EQ(zenvaro::testing::read_file(folder.path() / seen_file_name), R"({"a1":"s1"})");
-  async::spawn(f.tasks.get_executor(), f.session.sign_out(), nullptr);
+  f.start(f.session.sign_out());
   f.settle();
   ASSERT_TRUE(waits.pass());
   f.settle();
@@ -206,7 +206,7 @@ TEST(AlertPollerTimer, ASignOutEndsTheIntervalAtOnce) {
   EXPECT_EQ(asked, (std::vector<std::chrono::seconds>{20s, 900s}));
   EXPECT_EQ(lists.load(), 1);
 
-  async::spawn(f.tasks.get_executor(), f.session.sign_out(), nullptr);
+  f.start(f.session.sign_out());
   ASSERT_TRUE(run_until([&f] { return !f.poller.running(); }));
   EXPECT_EQ(asked.size(), 2U) << "no wait after the sign-out";
   EXPECT_EQ(lists.load(), 1) << "no poll after the sign-out";

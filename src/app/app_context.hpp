@@ -1,14 +1,13 @@
 #pragma once
 
 // What the main window's hooks and the menu work with: the shared record,
-// the features' calls, the page scripts waiting for the site, the
-// self-check's recorder, and the navigation's own memory of a checkout.
+// the features' calls, the page scripts waiting for the site, and the
+// navigation's own memory of a checkout.
 
 #include <optional>
 
 #include "app/feature_calls.hpp"
 #include "policy/restart_budget.hpp"
-#include "self_check/self_check_state.hpp"
 #include "state/app_state.hpp"
 #include "window/site_scripts.hpp"
 
@@ -18,15 +17,12 @@ inline constexpr auto checkout_window = std::chrono::seconds(1800);
 inline constexpr auto checkout_refresh_spacing = std::chrono::seconds(15);
 
 struct AppContext {
-  AppContext(AppState& state, FeatureCalls& features, window::SiteScripts& site,
-             self_check::SelfCheckState* self_check)
-      : state(state), features(features), site(site), self_check(self_check) {}
+  AppContext(AppState& state, FeatureCalls& features, window::SiteScripts& site)
+      : state(state), features(features), site(site) {}
 
   AppState& state;
   FeatureCalls& features;
   window::SiteScripts& site;
-  // Present only in self-check mode.
-  self_check::SelfCheckState* self_check;
 
   // Main thread only.
   std::optional<Clock::time_point> checkout_deadline;

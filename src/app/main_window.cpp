@@ -24,7 +24,8 @@ std::string user_agent_with_token(std::string_view current) {
   return std::string(current) + " " + config::user_agent_token();
 }
 
-std::optional<std::string> create_main_window(AppContext& app, const std::string& first_page, shell::MenuBar menu) {
+std::optional<std::string> create_main_window(AppContext& app, NavigationActions& actions, const std::string& first_page,
+                                              shell::MenuBar menu) {
   const bool self_check = app.state.self_check();
   shell::WindowOptions options;
   options.first_page = first_page;
@@ -33,20 +34,20 @@ std::optional<std::string> create_main_window(AppContext& app, const std::string
   options.remember_placement = !self_check;
   options.menu = std::move(menu);
   shell::WindowHooks hooks;
-  hooks.navigation = [&app](const std::string& address, const shell::Requester& requester) {
-    return handle_navigation(app, address, requester);
+  hooks.navigation = [&actions](const std::string& address, const shell::Requester& requester) {
+    return handle_navigation(actions, address, requester);
   };
   hooks.stays_in_window = [](const std::string& address, const shell::Requester& requester) {
     return navigation_proceeds(address, requester);
   };
   hooks.hands_out = [](const std::string& address) { return navigation_hands_out(address); };
-  hooks.new_window = [&app](const std::string& address, const shell::Requester& requester) {
-    handle_new_window(app, address, requester);
+  hooks.new_window = [&app, &actions](const std::string& address, const shell::Requester& requester) {
+    handle_new_window(app, actions, address, requester);
   };
   hooks.page_failed = [&app](const std::string& address) { return handle_page_failed(app, address); };
   hooks.web_process_ended = [&app] { handle_web_process_ended(app); };
-  hooks.page_loaded = [&app](const std::string& address, shell::LoadEvent event) {
-    handle_page_loaded(app, address, event);
+  hooks.page_loaded = [&app, &actions](const std::string& address, shell::LoadEvent event) {
+    handle_page_loaded(app, actions, address, event);
   };
   hooks.title_changed = [&app](const std::string& title) {
     app.state.shell.set_title(main_window_label, window_title_for(title));

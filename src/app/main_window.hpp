@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app_context.hpp"
+#include "app/navigation_actions.hpp"
 #include "shell/shell.hpp"
 
 namespace zenvaro::app {
@@ -20,9 +21,10 @@ namespace zenvaro::app {
 [[nodiscard]] std::string user_agent_with_token(std::string_view current);
 
 // Creates the main window on `first_page` with the hooks of the navigation
-// policy; an error text when the shell cannot. Hidden in self-check mode.
-[[nodiscard]] std::optional<std::string> create_main_window(AppContext& app, const std::string& first_page,
-                                                            shell::MenuBar menu);
+// policy, which hand their decisions to `actions`; an error text when the
+// shell cannot. Hidden in self-check mode. `actions` outlives the window.
+[[nodiscard]] std::optional<std::string> create_main_window(AppContext& app, NavigationActions& actions,
+                                                            const std::string& first_page, shell::MenuBar menu);
 
 // Applies the user agent; failures are ignored.
 void apply_web_view_settings(AppState& state);

@@ -38,18 +38,18 @@ TEST_F(NavigationTest, ProceedsAnswersAsTheHookDoes) {
       "about:srcdoc",
       "zenvaro://sets"};
   for (const std::string& address : addresses) {
-    EXPECT_EQ(navigation_proceeds(address), handle_navigation(f.app, address)) << address;
+    EXPECT_EQ(navigation_proceeds(address), handle_navigation(*f.actions, address)) << address;
   }
 }
 
 TEST_F(NavigationTest, HooksCarryOutEachDecision) {
-  EXPECT_TRUE(handle_navigation(f.app, origin + "/cards/1"));
-  EXPECT_FALSE(handle_navigation(f.app, "https://elsewhere.example/x"));
-  EXPECT_FALSE(handle_navigation(f.app, "mailto:a@b.example"));
-  EXPECT_FALSE(handle_navigation(f.app, "file:///etc/hosts"));
-  EXPECT_FALSE(handle_navigation(f.app, "http://127.0.0.1:9/"));
-  EXPECT_FALSE(handle_navigation(f.app, "zenvaro://sets"));
-  EXPECT_FALSE(handle_navigation(f.app, origin + "/auth/login?provider=apple&return_to=%2Fcollection"));
+  EXPECT_TRUE(handle_navigation(*f.actions, origin + "/cards/1"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "https://elsewhere.example/x"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "mailto:a@b.example"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "file:///etc/hosts"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "http://127.0.0.1:9/"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "zenvaro://sets"));
+  EXPECT_FALSE(handle_navigation(*f.actions, origin + "/auth/login?provider=apple&return_to=%2Fcollection"));
   f.settle();
   EXPECT_EQ(f.shell.opened_externally, (std::vector<std::string>{"https://elsewhere.example/x", "mailto:a@b.example"}));
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
@@ -59,13 +59,13 @@ TEST_F(NavigationTest, HooksCarryOutEachDecision) {
 
 TEST_F(NavigationTest, SignOutLinkProceedsAndSignsOutNatively) {
   f.open_window(origin + "/", true);
-  EXPECT_TRUE(handle_navigation(f.app, origin + "/auth/logout"));
+  EXPECT_TRUE(handle_navigation(*f.actions, origin + "/auth/logout"));
   f.settle();
   EXPECT_EQ(f.features.sign_outs, 1);
 }
 
 TEST_F(NavigationTest, ProviderNoticeOffersTheAccountPage) {
-  EXPECT_FALSE(handle_navigation(f.app, "https://accounts.google.com/o/oauth2"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "https://accounts.google.com/o/oauth2"));
   ASSERT_EQ(f.shell.messages.size(), 1u);
   const auto& box = f.shell.messages[0].box;
   EXPECT_EQ(box.title, "Zenvaro");
@@ -78,9 +78,9 @@ TEST_F(NavigationTest, ProviderNoticeOffersTheAccountPage) {
 }
 
 TEST_F(NavigationTest, NewWindowRequestsStayInTheWindow) {
-  handle_new_window(f.app, origin + "/about", from_page);
-  handle_new_window(f.app, "https://elsewhere.example/", from_page);
-  handle_new_window(f.app, "about:blank", from_page);
+  handle_new_window(f.app, *f.actions, origin + "/about", from_page);
+  handle_new_window(f.app, *f.actions, "https://elsewhere.example/", from_page);
+  handle_new_window(f.app, *f.actions, "about:blank", from_page);
   f.settle();
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/about"}));
   EXPECT_EQ(f.shell.opened_externally, (std::vector<std::string>{"https://elsewhere.example/"}));
@@ -96,7 +96,7 @@ TEST_F(NavigationTest, AnotherSitesFrameActsOnlyOnTheUsersClick) {
                                              origin + "/sets", "mailto:a@b.example", "zenvaro://sets"};
   for (const shell::Requester& requester : {shell::Requester{frame_site + "frame", false},
                                             shell::Requester{"", false}}) {
-    for (const std::string& address : requests) handle_new_window(f.app, address, requester);
+    for (const std::string& address : requests) handle_new_window(f.app, *f.actions, address, requester);
   }
   f.settle();
   EXPECT_EQ(f.features.sign_outs, 0);
@@ -106,8 +106,8 @@ TEST_F(NavigationTest, AnotherSitesFrameActsOnlyOnTheUsersClick) {
   EXPECT_TRUE(f.shell.navigations.empty());
 
   // With the user's click in that frame, as the page's own request.
-  handle_new_window(f.app, "https://elsewhere.example/w", shell::Requester{frame_site, true});
-  handle_new_window(f.app, origin + "/sets", shell::Requester{frame_site, true});
+  handle_new_window(f.app, *f.actions, "https://elsewhere.example/w", shell::Requester{frame_site, true});
+  handle_new_window(f.app, *f.actions, origin + "/sets", shell::Requester{frame_site, true});
   f.settle();
   EXPECT_EQ(f.shell.opened_externally, (std::vector<std::string>{"https://elsewhere.example/w"}));
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
@@ -125,7 +125,7 @@ TEST_F(NavigationTest, HandsOutWhatTheWebViewCannotShowAndTheHookSendsAway) {
 }
 
 TEST_F(NavigationTest, CheckoutReloadsOnReturnWithinItsWindow) {
-  EXPECT_FALSE(handle_navigation(f.app, "https://checkout.stripe.com/c/pay/1"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "https://checkout.stripe.com/c/pay/1"));
   EXPECT_EQ(f.shell.opened_externally.size(), 1u);
   handle_focus_gained(f.app);
   EXPECT_EQ(f.shell.reloads, 1);
@@ -157,11 +157,11 @@ TEST_F(NavigationTest, RunOnSiteWaitsForAServicePage) {
   f.settle();
   EXPECT_EQ(f.shell.navigations, (std::vector<std::string>{origin + "/", origin + "/"}));
   EXPECT_TRUE(f.shell.scripts.empty());
-  handle_page_loaded(f.app, origin + "/", shell::LoadEvent::started);
-  handle_page_loaded(f.app, "https://elsewhere.example/", shell::LoadEvent::finished);
+  handle_page_loaded(f.app, *f.actions, origin + "/", shell::LoadEvent::started);
+  handle_page_loaded(f.app, *f.actions, "https://elsewhere.example/", shell::LoadEvent::finished);
   EXPECT_TRUE(f.shell.scripts.empty());
-  handle_page_loaded(f.app, origin + "/collection", shell::LoadEvent::finished);
-  handle_page_loaded(f.app, origin + "/collection", shell::LoadEvent::finished);
+  handle_page_loaded(f.app, *f.actions, origin + "/collection", shell::LoadEvent::finished);
+  handle_page_loaded(f.app, *f.actions, origin + "/collection", shell::LoadEvent::finished);
   EXPECT_EQ(f.shell.scripts, (std::vector<std::string>{"second()"}));
 }
 
@@ -179,17 +179,100 @@ TEST_F(NavigationTest, NavigateWindowIgnoresOtherSites) {
   EXPECT_TRUE(f.shell.navigations.empty());
 }
 
+// The rule the hook, the shell's question and the self-check's recording
+// answered each on their own before they shared it.
+TEST(Proceeds, AllowAndASignOutActingForThePageProceed) {
+  using policy::NavKind;
+  const shell::Requester other_frame{"https://elsewhere.example/frame", false};
+  const shell::Requester other_frame_clicked{"https://elsewhere.example/frame", true};
+  struct Case {
+    NavKind kind;
+    bool acting;      // for the window or the page's own request
+    bool not_acting;  // for another site's frame without the user's click
+  };
+  const std::vector<Case> cases = {
+      {NavKind::allow, true, true},           {NavKind::sign_out, true, false},
+      {NavKind::navigate, false, false},      {NavKind::external, false, false},
+      {NavKind::checkout, false, false},      {NavKind::browser_sign_in, false, false},
+      {NavKind::provider_page, false, false}, {NavKind::block, false, false},
+  };
+  for (const Case& c : cases) {
+    policy::NavDecision decision;
+    decision.kind = c.kind;
+    const auto name = policy::nav_kind_name(c.kind);
+    EXPECT_EQ(proceeds(decision), c.acting) << name;
+    EXPECT_EQ(proceeds(decision, from_page), c.acting) << name;
+    EXPECT_EQ(proceeds(decision, other_frame_clicked), c.acting) << name;
+    EXPECT_EQ(proceeds(decision, other_frame), c.not_acting) << name;
+  }
+}
+
+// One decision of each kind handed straight to the actions of each run mode:
+// the program's carry each out, the self-check's record each and carry out
+// only the navigation within the window.
+TEST(NavigationActions, TheProgramsActAndTheSelfChecksRecord) {
+  using policy::NavDecision;
+  using policy::NavKind;
+  const std::vector<NavDecision> decisions = {
+      {NavKind::allow, "", std::nullopt, ""},
+      {NavKind::sign_out, "", std::nullopt, ""},
+      {NavKind::navigate, origin + "/sets", std::nullopt, ""},
+      {NavKind::external, "https://elsewhere.example/", std::nullopt, ""},
+      {NavKind::checkout, "https://checkout.stripe.com/c/pay/1", std::nullopt, ""},
+      {NavKind::browser_sign_in, "", "google", "/collection"},
+      {NavKind::provider_page, "https://accounts.google.com/", std::nullopt, ""},
+      {NavKind::block, "", std::nullopt, ""},
+  };
+  const auto hand_over = [&decisions](AppFixture& f) {
+    f.open_window(origin + "/");
+    for (const NavDecision& decision : decisions) f.actions->navigation("https://asked.example/", decision);
+    f.actions->new_window_requested("https://asked.example/w", decisions[3]);
+    f.actions->page_finished(origin + "/cards/1");
+    f.settle();
+  };
+
+  AppFixture program;
+  hand_over(program);
+  EXPECT_EQ(program.features.sign_outs, 1);
+  EXPECT_EQ(program.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
+  EXPECT_EQ(program.shell.opened_externally,
+            (std::vector<std::string>{"https://elsewhere.example/", "https://checkout.stripe.com/c/pay/1"}));
+  EXPECT_EQ(program.features.sign_ins, (std::vector<std::string>{"google /collection"}));
+  EXPECT_EQ(program.shell.messages.size(), 1u);
+  EXPECT_TRUE(program.app.checkout_deadline.has_value());
+
+  self_check::SelfCheckState recorder("");
+  AppFixture self_check(&recorder);
+  hand_over(self_check);
+  EXPECT_EQ(self_check.features.sign_outs, 0);
+  EXPECT_TRUE(self_check.features.sign_ins.empty());
+  EXPECT_TRUE(self_check.shell.opened_externally.empty());
+  EXPECT_TRUE(self_check.shell.messages.empty());
+  EXPECT_FALSE(self_check.app.checkout_deadline.has_value());
+  EXPECT_EQ(self_check.shell.navigations, (std::vector<std::string>{origin + "/sets"}));
+  const auto events = recorder.events();
+  ASSERT_EQ(events.size(), decisions.size() + 2);
+  for (std::size_t i = 0; i < decisions.size(); ++i) {
+    EXPECT_EQ(events[i]["kind"], "navigation") << i;
+    EXPECT_EQ(events[i]["url"], "https://asked.example/") << i;
+    EXPECT_EQ(events[i]["decision"], self_check::decision_to_json(decisions[i])) << i;
+  }
+  EXPECT_EQ(events[decisions.size()]["kind"], "new-window");
+  EXPECT_EQ(events[decisions.size() + 1]["kind"], "loaded");
+  EXPECT_EQ(recorder.loaded_addresses(), (std::vector<std::string>{origin + "/cards/1"}));
+}
+
 TEST(NavigationSelfCheck, RecordsAndNeverLeavesTheWindow) {
   auto recorder = std::make_shared<self_check::SelfCheckState>("report.json");
   AppFixture f(recorder.get());
   f.open_window(origin + "/");
-  EXPECT_TRUE(handle_navigation(f.app, origin + "/auth/logout"));
-  EXPECT_FALSE(handle_navigation(f.app, "https://elsewhere.example/"));
-  EXPECT_FALSE(handle_navigation(f.app, "https://accounts.google.com/"));
-  EXPECT_FALSE(handle_navigation(f.app, origin + "/auth/login?provider=google"));
-  EXPECT_FALSE(handle_navigation(f.app, "zenvaro://sets"));
-  handle_new_window(f.app, "https://elsewhere.example/w", shell::Requester{origin + "/", false});
-  handle_page_loaded(f.app, origin + "/sets", shell::LoadEvent::finished);
+  EXPECT_TRUE(handle_navigation(*f.actions, origin + "/auth/logout"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "https://elsewhere.example/"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "https://accounts.google.com/"));
+  EXPECT_FALSE(handle_navigation(*f.actions, origin + "/auth/login?provider=google"));
+  EXPECT_FALSE(handle_navigation(*f.actions, "zenvaro://sets"));
+  handle_new_window(f.app, *f.actions, "https://elsewhere.example/w", shell::Requester{origin + "/", false});
+  handle_page_loaded(f.app, *f.actions, origin + "/sets", shell::LoadEvent::finished);
   f.settle();
   EXPECT_TRUE(f.shell.opened_externally.empty());
   EXPECT_TRUE(f.shell.messages.empty());

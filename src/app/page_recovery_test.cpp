@@ -17,7 +17,7 @@ constexpr char waiting_launcher[] = "zenvaro-asset://localhost/index.html?waitin
 struct PageRecoveryTest : ::testing::Test {
   PageRecoveryTest() {
     f.open_window(origin + "/sets?q=a%26b");
-    handle_page_loaded(f.app, f.shell.address, shell::LoadEvent::finished);
+    handle_page_loaded(f.app, *f.actions, f.shell.address, shell::LoadEvent::finished);
   }
   AppFixture f;
 };
@@ -74,7 +74,7 @@ TEST_F(PageRecoveryTest, AFailedPageOfTheSiteGivesWayToTheLauncher) {
 TEST(PageRecovery, BeforeTheSiteWasShownTheLauncherIsInCharge) {
   AppFixture f;
   f.open_window("zenvaro-asset://localhost/index.html#/");
-  handle_page_loaded(f.app, f.shell.address, shell::LoadEvent::finished);
+  handle_page_loaded(f.app, *f.actions, f.shell.address, shell::LoadEvent::finished);
   EXPECT_FALSE(handle_page_failed(f.app, origin + "/"));
   f.settle();
   EXPECT_TRUE(f.shell.navigations.empty());

@@ -173,9 +173,10 @@ TEST(SelfCheckRunner, RunsEveryCheckAndExitsWithTheReport) {
   SelfCheckState recorder(report.string());
   app::testing::RecordingFeatures features;
   window::SiteScripts site(state);
-  app::AppContext app(state, features, site, &recorder);
+  app::AppContext app(state, features, site);
+  app::SelfCheckActions actions(app, recorder);
   // Success is the absence of an error text.
-  ASSERT_EQ(app::create_main_window(app, "zenvaro-asset://localhost/index.html#/", {}), std::nullopt);
+  ASSERT_EQ(app::create_main_window(app, actions, "zenvaro-asset://localhost/index.html#/", {}), std::nullopt);
 
   ProvidersServer service(R"({"email":true,"web":true})");
   const std::shared_ptr<session::CurlEngine> http = session::CurlEngine::create(runtime.executor());

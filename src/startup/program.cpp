@@ -32,22 +32,21 @@ Program::Program(AppState& state, session::ServiceClient& client,
       site_(state),
       poller_(state, client, session_),
       sign_in_(state, client, session_, site_),
+      self_check_(state.self_check() ? std::make_unique<self_check::SelfCheckState>(report_path) : nullptr),
+      self_check_http_(state.self_check() ? session::CurlEngine::create(state.tasks) : nullptr),
       self_check_tasks_(state.tasks, self_check_failed(state)),
-      app_(state, *this, site_, nullptr) {
+      app_(state, *this, site_),
+      navigation_(app::navigation_actions(app_, self_check_.get())) {
   session_.subscribe([this](bool signed_in) { signed_in_changed(signed_in); });
-  if (state.self_check()) {
-    self_check_.emplace(report_path);
-    self_check_http_ = session::CurlEngine::create(state.tasks);
-    app_.self_check = &*self_check_;
-  } else {
-    updates_.emplace(state, std::move(update_services));
-  }
+  if (!state.self_check()) updates_.emplace(state, updates::build_settings(), *update_services);
 }
 
 std::optional<std::string> Program::setup(const std::string& first_page) {
   trace::phase("setup-started");
   const bool known_signed_in = session_.signed_in();
-  if (auto failure = app::create_main_window(app_, first_page, app::build_menu(known_signed_in))) return failure;
+  if (auto failure = app::create_main_window(app_, *navigation_, first_page, app::build_menu(known_signed_in))) {
+    return failure;
+  }
   app::apply_web_view_settings(state_);
   if (self_check_) {
     start_self_check();
@@ -63,7 +62,7 @@ Program::~Program() { stop(); }
 
 void Program::stop() {
   self_check_tasks_.stop();
-  // The update object's stop() goes here, before the sign-in's.
+  if (updates_) updates_->stop();
   sign_in_.stop();
   poller_.stop();
   session_.stop();

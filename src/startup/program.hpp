@@ -17,6 +17,7 @@
 #include "alerts/alert_poller.hpp"
 #include "app/app_context.hpp"
 #include "app/feature_calls.hpp"
+#include "app/navigation_actions.hpp"
 #include "self_check/self_check_state.hpp"
 #include "session/curl_engine.hpp"
 #include "session/refresh_token_store.hpp"
@@ -83,12 +84,15 @@ class Program final : public app::FeatureCalls {
   alerts::AlertPoller poller_;
   sign_in::BrowserSignIn sign_in_;
   std::optional<updates::UpdateChecker> updates_;
-  std::optional<self_check::SelfCheckState> self_check_;
+  // The self-check's recorder, in self-check mode.
+  std::unique_ptr<self_check::SelfCheckState> self_check_;
   // The self-check's own plain GET of the service.
   std::shared_ptr<session::CurlEngine> self_check_http_;
   // The self-check's run, after what it uses.
   async::TaskGroup self_check_tasks_;
   app::AppContext app_;
+  // Chosen by the run mode: carried out, or recorded for the self-check.
+  std::unique_ptr<app::NavigationActions> navigation_;
 };
 
 }  // namespace zenvaro::startup

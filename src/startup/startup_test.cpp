@@ -40,27 +40,52 @@ boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> no_update(std::v
   co_return session::HttpAnswer{404, "{}"};
 }
 
-boost::asio::awaitable<updates::Outcome<updates::HttpsAnswer>> nothing_new(std::vector<std::string>* requests,
-                                                                           updates::HttpsRequest request) {
-  requests->push_back(request.url);
-  co_return updates::HttpsAnswer{204, ""};
-}
+// The update source: nothing is new.
+class NothingNew final : public updates::UpdateTransport {
+ public:
+  explicit NothingNew(std::vector<std::string>& requests) : requests_(requests) {}
+  boost::asio::awaitable<updates::Outcome<updates::HttpsAnswer>> fetch(updates::HttpsRequest request) override {
+    requests_.push_back(request.url);
+    co_return updates::HttpsAnswer{204, ""};
+  }
+
+ private:
+  std::vector<std::string>& requests_;
+};
+
+// Never reached: nothing is new.
+class NoInstall final : public updates::UpdateInstaller {
+ public:
+  updates::Outcome<std::filesystem::path> write(std::string_view, updates::InstallerKind) override {
+    return updates::Failure{"no install"};
+  }
+  std::optional<updates::Failure> launch(const std::vector<std::string>&) override {
+    return updates::Failure{"no install"};
+  }
+  std::optional<updates::Failure> open_package(const std::filesystem::path&) override {
+    return updates::Failure{"no install"};
+  }
+  void end_process() override {}
+};
 
 // The program's parts over the window fixture; the service answers 404 to
 // everything but the token endpoint (token_answer), the update source
 // answers that nothing is new.
 struct ProgramFixture : zenvaro::testing::WindowFixture {
   explicit ProgramFixture(RunMode mode = RunMode::normal) : WindowFixture(mode) {}
-  // The features' tasks end on this thread, which runs them.
+  ProgramFixture(const ProgramFixture&) = delete;
+  ProgramFixture& operator=(const ProgramFixture&) = delete;
+  // The features stop their tasks as the program goes, which takes the task
+  // queue and the main-thread work running: this thread runs both meanwhile.
   ~ProgramFixture() {
     if (program) settle_while([this] { program->stop(); });
   }
 
   Program& make() {
     auto services = std::make_shared<updates::UpdateServices>();
+    services->transport = std::make_shared<NothingNew>(update_requests);
+    services->installer = std::make_shared<NoInstall>();
     services->blocking = tasks.get_executor();
-    services->settings = [] { return updates::build_settings(); };
-    services->fetch = [this](updates::HttpsRequest request) { return nothing_new(&update_requests, std::move(request)); };
     program.emplace(state, *client, std::move(services), "report.json");
     return *program;
   }
@@ -195,11 +220,11 @@ TEST(Startup, TheSessionsSignalComesOncePerChangeAndTheMarkFollowsIt) {
         program.load_session();
         ASSERT_TRUE(f.await_loaded());
       } else if (step == Step::sign_in) {
-        async::spawn(f.tasks.get_executor(), sign_in(&program.session()), nullptr);
+        f.start(sign_in(&program.session()));
       } else if (step == Step::sign_out) {
-        async::spawn(f.tasks.get_executor(), program.session().sign_out(), nullptr);
+        f.start(program.session().sign_out());
       } else {
-        async::spawn(f.tasks.get_executor(), ask_for_a_token(&program.session()), nullptr);
+        f.start(ask_for_a_token(&program.session()));
       }
       f.settle();
     }
@@ -223,7 +248,7 @@ TEST(Startup, TheAlertItemShowsTheSessionUntilASignInCompletes) {
   program.handle_menu_event(std::string(window::alerts_toggle_id));
   f.settle();
   EXPECT_FALSE(f.alerts_checked());
-  async::spawn(f.tasks.get_executor(), sign_in(&program.session()), nullptr);
+  f.start(sign_in(&program.session()));
   f.settle();
   EXPECT_TRUE(f.alerts_checked());
   EXPECT_TRUE(program.poller().running());

@@ -1,51 +1,63 @@
-#include "updates/update_flow.hpp"
+#include "updates/update_checker.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "support/async/runtime.hpp"
 #include "updates/testing/minisign_tool.hpp"
-#include "updates/update_checker.hpp"
 #include "window/testing/window_fixture.hpp"
 
 namespace zenvaro::updates {
 namespace {
 
+using namespace std::chrono_literals;
 using shell::MessageBox;
 
 const std::string installer_bytes = "MZ=1\ntrue\n";
 
-// Answers after a turn of the task queue, as a transfer in flight would.
-boost::asio::awaitable<Outcome<HttpsAnswer>> answered(Outcome<HttpsAnswer> answer) {
-  const auto executor = co_await boost::asio::this_coro::executor;
-  co_await boost::asio::post(executor, boost::asio::use_awaitable);
-  co_return answer;
-}
+struct UpdateFixture;
 
-// The flow over a recording shell, with the service's answers given by the
-// test; requests run on the fixture's task queue.
+// The update source as the test scripts it: each answer comes after a turn
+// of the task queue, as a transfer in flight would.
+class ScriptedTransport final : public UpdateTransport {
+ public:
+  explicit ScriptedTransport(UpdateFixture& u) : u_(u) {}
+  boost::asio::awaitable<Outcome<HttpsAnswer>> fetch(HttpsRequest request) override;
+
+ private:
+  UpdateFixture& u_;
+};
+
+// Writes the installer as the program does and records what would start.
+class RecordingInstaller final : public UpdateInstaller {
+ public:
+  explicit RecordingInstaller(UpdateFixture& u) : u_(u) {}
+  Outcome<std::filesystem::path> write(std::string_view bytes, InstallerKind kind) override {
+    return write_installer(bytes, kind);
+  }
+  std::optional<Failure> launch(const std::vector<std::string>& command) override;
+  std::optional<Failure> open_package(const std::filesystem::path& package) override;
+  void end_process() override;
+
+ private:
+  UpdateFixture& u_;
+};
+
+// The feature over a recording shell, with the service's answers given by
+// the test; requests and blocking calls run on the fixture's task queue.
+// The feature is built at the first check, with the settings as the test
+// left them.
 struct UpdateFixture {
   UpdateFixture() {
-    UpdateServices services;
-    services.blocking = f.tasks.get_executor();
-    services.settings = [this] { return settings; };
-    services.fetch = [this](HttpsRequest request) {
-      requests.push_back(request);
-      const bool manifest = request.accept == "application/json";
-      return answered(manifest ? manifest_answer : download_answer);
-    };
-    services.launch = [this](const std::vector<std::string>& command) {
-      launched.push_back(command);
-      return launch_failure;
-    };
-    services.open_package = [this](const std::filesystem::path& file) {
-      opened_packages.push_back({file, zenvaro::testing::read_file(file)});
-      return launch_failure;
-    };
-    services.exit_process = [this] { ++exits; };
-    checker.emplace(f.state, std::make_shared<const UpdateServices>(std::move(services)));
     settings.endpoints = {"https://zenvaro.test/download/windows/latest.json"};
     settings.pubkey = key.public_key();
     settings.current_version = "1.0.0";
@@ -55,11 +67,21 @@ struct UpdateFixture {
   UpdateFixture(const UpdateFixture&) = delete;
   UpdateFixture& operator=(const UpdateFixture&) = delete;
   ~UpdateFixture() {
+    checker.reset();
     for (const auto& command : launched) std::filesystem::remove_all(std::filesystem::path(command[0]).parent_path());
     for (const auto& [file, bytes] : opened_packages) std::filesystem::remove_all(file.parent_path());
   }
 
-  void check(bool interactive) { checker->start_check(interactive); }
+  void check(bool interactive) {
+    if (!checker) {
+      UpdateServices services;
+      services.transport = std::make_shared<ScriptedTransport>(*this);
+      services.installer = std::make_shared<RecordingInstaller>(*this);
+      services.blocking = f.tasks.get_executor();
+      checker.emplace(f.state, settings, services);
+    }
+    checker->start_check(interactive);
+  }
 
   // A release of the Debian package beside a Windows installer, for a copy of
   // the packaging kind "deb".
@@ -89,7 +111,6 @@ struct UpdateFixture {
   zenvaro::testing::TempFolder dir;
   testing::MinisignKey key{dir.path(), "release"};
   zenvaro::testing::WindowFixture f;
-  std::optional<UpdateChecker> checker;
   UpdaterSettings settings;
   Outcome<HttpsAnswer> manifest_answer = HttpsAnswer{204, ""};
   Outcome<HttpsAnswer> download_answer = HttpsAnswer{404, ""};
@@ -98,7 +119,29 @@ struct UpdateFixture {
   std::vector<std::vector<std::string>> launched;
   std::vector<std::pair<std::filesystem::path, std::string>> opened_packages;
   int exits = 0;
+  std::optional<UpdateChecker> checker;
 };
+
+boost::asio::awaitable<Outcome<HttpsAnswer>> ScriptedTransport::fetch(HttpsRequest request) {
+  u_.requests.push_back(request);
+  const bool manifest = request.accept == "application/json";
+  Outcome<HttpsAnswer> answer = manifest ? u_.manifest_answer : u_.download_answer;
+  const auto executor = co_await boost::asio::this_coro::executor;
+  co_await boost::asio::post(executor, boost::asio::use_awaitable);
+  co_return answer;
+}
+
+std::optional<Failure> RecordingInstaller::launch(const std::vector<std::string>& command) {
+  u_.launched.push_back(command);
+  return u_.launch_failure;
+}
+
+std::optional<Failure> RecordingInstaller::open_package(const std::filesystem::path& package) {
+  u_.opened_packages.push_back({package, zenvaro::testing::read_file(package)});
+  return u_.launch_failure;
+}
+
+void RecordingInstaller::end_process() { ++u_.exits; }
 
 TEST(UpdateFlow, OnlyTheMenuCheckReportsNoUpdateAndFailures) {
   UpdateFixture u;
@@ -124,7 +167,7 @@ TEST(UpdateFlow, OnlyTheMenuCheckReportsNoUpdateAndFailures) {
   const MessageBox& latest = u.f.shell.messages[1].box;
   EXPECT_EQ(latest.kind, MessageBox::Kind::information);
   EXPECT_EQ(latest.text, "You have the latest version of Zenvaro (1.0.0).");
-  EXPECT_FALSE(u.checker->running());
+  EXPECT_FALSE(u.checker->checking());
 }
 
 TEST(UpdateFlow, ASecondCheckWhileOneIsInFlightReturnsSilently) {
@@ -322,6 +365,162 @@ TEST(UpdateFlow, NothingRunsUnlessTheDownloadChecksOut) {
     EXPECT_EQ(u.launched.size(), c.name == "launch fails" ? 1u : 0u) << c.name;
     EXPECT_EQ(u.exits, 0) << c.name;
   }
+}
+
+// A shell whose main thread is the test's own, counting the work that tasks
+// hand it.
+class CountingShell final : public shell::testing::RecordingShell {
+ public:
+  void dispatch(std::function<void()> work) override {
+    ++dispatched;
+    RecordingShell::dispatch(std::move(work));
+  }
+  std::atomic<int> dispatched{0};
+};
+
+// An update source that answers the manifest request at once with
+// `manifest`, when given one, and leaves every other request in flight. A
+// fetch in flight holds a resource the test watches.
+class StalledTransport final : public UpdateTransport {
+ public:
+  explicit StalledTransport(std::optional<HttpsAnswer> manifest) : manifest_(std::move(manifest)) {}
+
+  boost::asio::awaitable<Outcome<HttpsAnswer>> fetch(HttpsRequest request) override {
+    ++requests;
+    if (manifest_ && request.accept == "application/json") co_return *manifest_;
+    auto resource = std::make_shared<int>(0);
+    {
+      const std::lock_guard lock(mutex_);
+      held_ = resource;
+    }
+    in_flight = true;
+    boost::asio::steady_timer never(co_await boost::asio::this_coro::executor, 1h);
+    co_await never.async_wait(boost::asio::use_awaitable);
+    resumed = true;
+    co_return Failure{"the transfer ended"};
+  }
+
+  [[nodiscard]] bool holds() {
+    const std::lock_guard lock(mutex_);
+    return !held_.expired();
+  }
+
+  std::atomic<int> requests{0};
+  std::atomic<bool> in_flight{false};
+  std::atomic<bool> resumed{false};
+
+ private:
+  const std::optional<HttpsAnswer> manifest_;
+  std::mutex mutex_;
+  std::weak_ptr<int> held_;  // with mutex_
+};
+
+// Counts every call; none is expected.
+class UntouchedInstaller final : public UpdateInstaller {
+ public:
+  Outcome<std::filesystem::path> write(std::string_view, InstallerKind) override {
+    ++calls;
+    return Failure{"written"};
+  }
+  std::optional<Failure> launch(const std::vector<std::string>&) override {
+    ++calls;
+    return std::nullopt;
+  }
+  std::optional<Failure> open_package(const std::filesystem::path&) override {
+    ++calls;
+    return std::nullopt;
+  }
+  void end_process() override { ++calls; }
+  std::atomic<int> calls{0};
+};
+
+const HttpsAnswer offered{200, R"({"version":"1.0.1","url":"https://zenvaro.test/d/setup.exe","signature":"c2ln"})"};
+
+// The feature on the runtime's threads, with the test's thread as the main
+// thread. Under ThreadSanitizer this is the feature's race test.
+struct RunningFeature {
+  explicit RunningFeature(std::optional<HttpsAnswer> manifest)
+      : transport(std::make_shared<StalledTransport>(std::move(manifest))) {
+    UpdaterSettings settings;
+    settings.endpoints = {"https://zenvaro.test/download/windows/latest.json"};
+    settings.current_version = "1.0.0";
+    settings.packaging_kind = "nsis";
+    checker.emplace(state, settings, UpdateServices{transport, installer, runtime.blocking_executor()});
+  }
+  RunningFeature(const RunningFeature&) = delete;
+  RunningFeature& operator=(const RunningFeature&) = delete;
+  ~RunningFeature() {
+    checker.reset();
+    runtime.join();
+  }
+
+  // Runs the main thread's work until `done`, for at most five seconds.
+  template <typename Done>
+  bool main_thread_until(Done done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+      shell.run_dispatched();
+      std::this_thread::sleep_for(5ms);
+    }
+    return done();
+  }
+
+  CountingShell shell;
+  async::Runtime runtime;
+  AppState state{shell, runtime.executor()};
+  std::shared_ptr<StalledTransport> transport;
+  std::shared_ptr<UntouchedInstaller> installer = std::make_shared<UntouchedInstaller>();
+  std::optional<UpdateChecker> checker;
+};
+
+// stop() while the manifest request, or an accepted offer's download, is in
+// flight: the fetch ends at once and releases what it held, no dialog opens
+// after, and neither the offer's answer nor a new check reaches the feature
+// once it has stopped or is gone.
+TEST(UpdateStop, StopEndsAFetchInFlightAndNothingComesOfItAfter) {
+  for (const bool installing : {false, true}) {
+    SCOPED_TRACE(installing ? "download in flight" : "manifest request in flight");
+    RunningFeature r(installing ? std::optional<HttpsAnswer>(offered) : std::nullopt);
+    r.checker->start_check(true);
+    if (installing) {
+      ASSERT_TRUE(r.main_thread_until([&r] { return !r.shell.messages.empty(); }));
+      r.shell.messages[0].answer(true);
+    }
+    ASSERT_TRUE(r.main_thread_until([&r] { return r.transport->in_flight.load(); }));
+    EXPECT_TRUE(r.transport->holds());
+    EXPECT_EQ(r.checker->checking(), !installing);
+    EXPECT_EQ(r.checker->installing(), installing);
+
+    const auto started = std::chrono::steady_clock::now();
+    r.checker->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_FALSE(r.transport->holds());
+    EXPECT_FALSE(r.transport->resumed);
+    EXPECT_FALSE(r.checker->checking());
+
+    r.checker->start_check(true);
+    if (installing) r.shell.messages[0].answer(true);
+    r.shell.run_dispatched();
+    r.checker.reset();
+    if (installing) r.shell.messages[0].answer(true);
+    std::this_thread::sleep_for(50ms);
+    r.shell.run_dispatched();
+    EXPECT_EQ(r.shell.messages.size(), installing ? 1u : 0u) << "no failure dialog after stop";
+    EXPECT_EQ(r.transport->requests, installing ? 2 : 1);
+    EXPECT_EQ(r.installer->calls, 0);
+  }
+}
+
+// A check whose answer is in and whose dialog waits for the main thread when
+// the feature stops: the dialog never opens.
+TEST(UpdateStop, ADialogWaitingForTheMainThreadNeverOpensAfterStop) {
+  RunningFeature r(offered);
+  r.checker->start_check(false);
+  for (int i = 0; i < 1000 && r.shell.dispatched == 0; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(r.shell.dispatched, 1);
+  r.checker->stop();
+  r.shell.run_dispatched();
+  EXPECT_TRUE(r.shell.messages.empty());
+  EXPECT_EQ(r.transport->requests, 1);
 }
 
 }  // namespace

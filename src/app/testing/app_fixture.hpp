@@ -1,8 +1,11 @@
 #pragma once
 
 // The main window with the navigation policy's hooks and the real menu,
-// over the window fixture, with the features' calls recorded.
+// over the window fixture, with the features' calls recorded. The hooks act
+// as the program's do, or record as the self-check's do when the fixture is
+// given a recorder.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "app/feature_calls.hpp"
 #include "app/main_window.hpp"
 #include "app/menu.hpp"
+#include "app/navigation_actions.hpp"
 #include "window/site_scripts.hpp"
 #include "window/testing/window_fixture.hpp"
 
@@ -45,16 +49,18 @@ struct AppFixture : zenvaro::testing::WindowFixture {
       : WindowFixture(self_check != nullptr ? RunMode::self_check : RunMode::normal),
         features(),
         site(state),
-        app(state, features, site, self_check) {}
+        app(state, features, site),
+        actions(navigation_actions(app, self_check)) {}
 
   // Creates the main window showing `address` with the policy's hooks.
   void open_window(const std::string& address, bool alerts_checked = false) {
-    static_cast<void>(create_main_window(app, address, build_menu(alerts_checked)));
+    static_cast<void>(create_main_window(app, *actions, address, build_menu(alerts_checked)));
   }
 
   RecordingFeatures features;
   window::SiteScripts site;
   AppContext app;
+  std::unique_ptr<NavigationActions> actions;
 };
 
 }  // namespace zenvaro::app::testing

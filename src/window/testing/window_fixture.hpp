@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <string>
 #include <thread>
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "shell/testing/recording_shell.hpp"
@@ -53,6 +56,14 @@ struct WindowFixture {
       const std::size_t ran = tasks.poll() + shell.run_dispatched();
       if (ran == 0) return;
     }
+  }
+
+  // Starts `task` on the tasks; an exception that ends it comes out of the
+  // settle() that runs it.
+  void start(boost::asio::awaitable<void> task) {
+    boost::asio::co_spawn(tasks, std::move(task), [](std::exception_ptr failure) {
+      if (failure) std::rethrow_exception(failure);
+    });
   }
 
   // Runs `blocking` (a stop() that waits for tasks) on a thread of its own
