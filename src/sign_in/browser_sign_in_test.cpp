@@ -325,9 +325,9 @@ TEST_F(BrowserSignInTest, AnExceptionInASignInIsReportedAndTheNextOneRuns) {
   EXPECT_EQ(announcements(), std::vector<bool>{true});
 }
 
-// Stopped while it waits for the browser, with its owner and the session
-// destroyed right after: the run ends, its listener's port closes, and
-// nothing of the sign-in runs afterwards (ASan and TSan watch this case).
+// Stopped while it waits for the browser, with its owner destroyed right
+// after: the run ends, its listener's port closes, and nothing of the
+// sign-in runs afterwards (ASan and TSan watch this case).
 TEST_F(BrowserSignInTest, StoppedWhileItWaitsItEndsAndTouchesNothingAfter) {
   auto owner = std::make_unique<BrowserSignIn>(state, *client, session, site);
   owner->start(std::nullopt, "/");
