@@ -19,6 +19,7 @@
 #include "session/refresh_token_store.hpp"
 #include "session/service_client.hpp"
 #include "session/session.hpp"
+#include "shell/credential_store.hpp"
 #include "sign_in/browser_sign_in.hpp"
 #include "state/app_state.hpp"
 #include "updates/update_checker.hpp"
