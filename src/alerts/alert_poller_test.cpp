@@ -8,6 +8,7 @@
 #include "alerts/testing/manual_waits.hpp"
 #include "session/refresh_token_store.hpp"
 #include "session/session.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 #include "support/async/runtime.hpp"
 #include "support/testing/temp_folder.hpp"
 #include "window/testing/window_fixture.hpp"
@@ -28,10 +29,11 @@ struct PollerFixture : zenvaro::testing::WindowFixture {
                          session::ServiceClient::Transport transport = &not_found)
       : WindowFixture(mode),
         client(session::ServiceClient::over(std::move(transport))),
-        store(shell, mode == RunMode::self_check),
+        store(mode == RunMode::self_check ? nullptr : keyring.handle()),
         session(*client, store, state.now, std::move(refresh_token)),
         poller(state, *client, session) {}
 
+  shell::testing::RecordingCredentialStore keyring;
   std::unique_ptr<session::ServiceClient> client;
   session::RefreshTokenStore store;
   session::Session session;

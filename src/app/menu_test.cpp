@@ -89,7 +89,7 @@ TEST_F(MenuTest, SignInReturnsToThePagePathOnly) {
 
 TEST_F(MenuTest, AlertsToggleFollowsTheSessionNotTheMark) {
   // Signed out: the shell flipped the mark on click; it goes back off and sign-in starts.
-  f.shell.set_menu_checked("main", {3, 1}, true);
+  f.shell.set_menu_checked(window::alerts_toggle_id, true);
   handle_menu_event(f.app, "alerts-toggle");
   EXPECT_FALSE(f.alerts_checked());
   f.settle();

@@ -14,8 +14,6 @@ namespace zenvaro::sign_in {
 
 namespace {
 
-using shell::main_window_label;
-
 constexpr char failure_prefix[] = "Signing in didn't finish: ";
 
 void show_sign_in_message(AppState& state, std::string text) {
@@ -51,7 +49,7 @@ bool BrowserSignIn::is_current(std::uint64_t run) {
 
 void BrowserSignIn::set_title_if_current(std::uint64_t run, std::string title) {
   state_.shell.dispatch([this, run, title = std::move(title)] {
-    if (is_current(run) && state_.shell.has_window(main_window_label)) state_.shell.set_title(main_window_label, title);
+    if (is_current(run)) state_.shell.set_title(title);
   });
 }
 
@@ -120,9 +118,7 @@ net::awaitable<void> BrowserSignIn::run(std::optional<std::string> provider, std
     return true;
   });
   if (current) {
-    state_.shell.dispatch([this] {
-      if (state_.shell.has_window(main_window_label)) state_.shell.set_title(main_window_label, "Zenvaro");
-    });
+    state_.shell.dispatch([this] { state_.shell.set_title("Zenvaro"); });
   }
   if (message) show_sign_in_message(state_, *message);
 }

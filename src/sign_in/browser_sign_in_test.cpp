@@ -123,7 +123,7 @@ TEST_F(BrowserSignInTest, SignsInThroughTheBrowserAndHandsTheWindowOver) {
   EXPECT_EQ(encoding::pkce_challenge(fields[4].second), challenge);
 
   EXPECT_TRUE(session.signed_in());
-  EXPECT_TRUE(shell.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-new"; }));
+  EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-new"; }));
   EXPECT_TRUE(alerts_checked());
   EXPECT_TRUE(poller.running());
   EXPECT_EQ(shell.focus_calls, 1);
@@ -261,7 +261,7 @@ TEST_F(BrowserSignInTest, AFailedExchangeLeavesTheSessionAsItWas) {
   ASSERT_TRUE(call_back(opened(), "code=c"));
   finish(run);
   EXPECT_TRUE(session.signed_in());
-  EXPECT_TRUE(shell.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-old"; }));
+  EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-old"; }));
   EXPECT_FALSE(poller.running());
 }
 
@@ -303,7 +303,7 @@ TEST_F(BrowserSignInTest, SigningOutPostsTheLogoutFormOnTheServiceFirst) {
   EXPECT_NE(shell.scripts[0].find(R"(f.action="/auth/logout")"), std::string::npos);
   EXPECT_NE(shell.scripts[0].find("Object.entries({})"), std::string::npos);
   EXPECT_FALSE(session.signed_in());
-  EXPECT_TRUE(shell.await_credentials([](const auto& stored) { return !stored.contains(credential); }));
+  EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return !stored.contains(credential); }));
   EXPECT_FALSE(alerts_checked());
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 #include "startup/program.hpp"
 #include "window/testing/window_fixture.hpp"
 
@@ -91,7 +92,7 @@ struct ProgramFixture : zenvaro::testing::WindowFixture {
     services->transport = std::make_shared<NothingNew>(update_requests);
     services->installer = std::make_shared<NoInstall>();
     services->blocking = tasks.get_executor();
-    program.emplace(state, *client, std::move(services), "report.json");
+    program.emplace(state, *client, keyring.handle(), std::move(services), "report.json");
     return *program;
   }
 
@@ -102,6 +103,7 @@ struct ProgramFixture : zenvaro::testing::WindowFixture {
     return known->get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   }
 
+  shell::testing::RecordingCredentialStore keyring;
   std::vector<std::string> requests;
   std::vector<std::string> update_requests;
   std::unique_ptr<session::ServiceClient> client =
@@ -130,7 +132,7 @@ TEST(Startup, SetupOpensTheLauncherAndASecondLaunchOpensItsLink) {
 
 TEST(Startup, SignedInStartChecksTheAlertItemAndStartsThePoller) {
   ProgramFixture f;
-  f.shell.credentials[credential] = "r1";
+  f.keyring.credentials[credential] = "r1";
   Program& program = f.make();
   program.load_session();
   ASSERT_TRUE(f.await_loaded());
@@ -142,7 +144,7 @@ TEST(Startup, SignedInStartChecksTheAlertItemAndStartsThePoller) {
 
 TEST(Startup, AStoredSignInReadAfterTheSetupStillChecksTheItemAndStartsThePoller) {
   ProgramFixture f;
-  f.shell.credentials[credential] = "r1";
+  f.keyring.credentials[credential] = "r1";
   Program& program = f.make();
   ASSERT_FALSE(program.setup(launcher + "/").has_value());
   EXPECT_FALSE(f.alerts_checked());
@@ -168,7 +170,7 @@ TEST(Startup, TheMenuItemRunsAnInteractiveCheck) {
 
 TEST(Startup, SelfCheckModeStartsOnlyTheRunner) {
   ProgramFixture f(RunMode::self_check);
-  f.shell.credentials[credential] = "r1";
+  f.keyring.credentials[credential] = "r1";
   Program& program = f.make();
   program.load_session();
   f.settle();
