@@ -12,6 +12,7 @@
 #include "session/refresh_token_store.hpp"
 #include "session/session.hpp"
 #include "shell/testing/recording_shell.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 #include "support/async/runtime.hpp"
 #include "support/testing/temp_folder.hpp"
 #include "window/testing/window_fixture.hpp"
@@ -32,7 +33,7 @@ struct PollerFixture : zenvaro::testing::WindowFixture {
                          session::ServiceClient::Transport transport = &not_found)
       : WindowFixture(mode),
         client(session::ServiceClient::over(std::move(transport))),
-        store(shell, mode == RunMode::self_check),
+        store(mode == RunMode::self_check ? nullptr : keyring.handle()),
         session(*client, store, state.now, std::move(refresh_token)),
         poller(state, *client, session, waits.wait()) {
     session.subscribe([this](bool signed_in) { poller.follow(signed_in); });
@@ -43,6 +44,7 @@ struct PollerFixture : zenvaro::testing::WindowFixture {
     settle_while([this] { poller.stop(); });
   }
 
+  shell::testing::RecordingCredentialStore keyring;
   std::unique_ptr<session::ServiceClient> client;
   session::RefreshTokenStore store;
   session::Session session;
@@ -237,7 +239,7 @@ TEST(AlertPoller, StoppedWhileItWaitsReleasesWhatItHoldsAndTouchesNothingAfter) 
   AppState state(shell, runtime.executor());
   WaitWatch watch;
   auto client = session::ServiceClient::over(&not_found);
-  session::RefreshTokenStore store(shell, true);
+  session::RefreshTokenStore store(nullptr);
   auto session = std::make_unique<session::Session>(*client, store, state.now, "r0");
   auto resource = std::make_shared<int>(7);
   auto poller = std::make_unique<AlertPoller>(

@@ -7,12 +7,6 @@
 
 namespace zenvaro::app {
 
-namespace {
-
-using shell::main_window_label;
-
-}  // namespace
-
 std::string window_title_for(std::string_view document_title) {
   const std::string_view trimmed = encoding::trim_white_space(document_title);
   if (trimmed.empty() || trimmed.starts_with("http")) return std::string(config::product_name);
@@ -50,17 +44,17 @@ std::optional<std::string> create_main_window(AppContext& app, NavigationActions
     handle_page_loaded(app, actions, address, event);
   };
   hooks.title_changed = [&app](const std::string& title) {
-    app.state.shell.set_title(main_window_label, window_title_for(title));
+    app.state.shell.set_title(window_title_for(title));
   };
   hooks.focus_gained = [&app] { handle_focus_gained(app); };
   return app.state.shell.create_window(options, std::move(hooks));
 }
 
 void apply_web_view_settings(AppState& state) {
-  const auto current = state.shell.user_agent(main_window_label);
+  const auto current = state.shell.user_agent();
   if (!current) return;
   const std::string wanted = user_agent_with_token(*current);
-  if (wanted != *current) state.shell.set_user_agent(main_window_label, wanted);
+  if (wanted != *current) state.shell.set_user_agent(wanted);
 }
 
 }  // namespace zenvaro::app

@@ -39,7 +39,6 @@ TEST(MainWindow, CreationParametersAndHooks) {
   apply_web_view_settings(f.state);
   apply_web_view_settings(f.state);
   const auto& options = f.shell.window_options;
-  EXPECT_EQ(options.label, "main");
   EXPECT_EQ(options.title, "Zenvaro");
   EXPECT_EQ(options.width, 1280);
   EXPECT_EQ(options.height, 820);

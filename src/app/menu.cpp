@@ -8,7 +8,6 @@ namespace zenvaro::app {
 namespace {
 
 using shell::MenuItem;
-using shell::main_window_label;
 
 MenuItem item(std::string label, std::string id, std::string accelerator = {}) {
   return MenuItem{MenuItem::Kind::item, std::move(label), std::move(id), std::move(accelerator), false};
@@ -62,13 +61,12 @@ void handle_menu_event(AppContext& app, const std::string& id) {
     return;
   }
   shell::Shell& shell = state.shell;
-  const bool has_window = shell.has_window(main_window_label);
   if (id == "back" || id == "forward") {
-    if (has_window) shell.run_script(main_window_label, id == "back" ? "history.back()" : "history.forward()");
+    shell.run_script(id == "back" ? "history.back()" : "history.forward()");
   } else if (id == "reload") {
-    if (has_window) shell.reload(main_window_label);
+    shell.reload();
   } else if (id == "fullscreen") {
-    if (has_window) shell.set_fullscreen(main_window_label, !shell.is_fullscreen(main_window_label).value_or(false));
+    shell.set_fullscreen(!shell.is_fullscreen().value_or(false));
   } else if (id == "quit") {
     shell.exit(0);
   } else if (id == "about") {

@@ -90,7 +90,7 @@ TEST_F(MenuTest, SignInReturnsToThePagePathOnly) {
 TEST_F(MenuTest, AlertsToggleFollowsTheSessionNotTheMark) {
   // Signed out: the shell flipped the mark on click; the program shows the
   // session's state again (the menu writes no mark) and sign-in starts.
-  f.shell.set_menu_checked("main", {3, 1}, true);
+  f.shell.set_menu_checked(window::alerts_toggle_id, true);
   handle_menu_event(f.app, "alerts-toggle");
   f.settle();
   EXPECT_EQ(f.features.state_shows, 1);

@@ -11,7 +11,6 @@ namespace {
 
 using policy::NavDecision;
 using policy::NavKind;
-using shell::main_window_label;
 
 bool acts_for_page(const shell::Requester& requester) {
   return requester.from_window || policy::request_acts_for_page(requester.document, requester.user_gesture);
@@ -66,7 +65,7 @@ void handle_focus_gained(AppContext& app) {
   if (!in_checkout) return;
   if (app.last_checkout_refresh && now - *app.last_checkout_refresh < checkout_refresh_spacing) return;
   app.last_checkout_refresh = now;
-  if (window::service_address_of_window(app.state)) app.state.shell.reload(main_window_label);
+  if (window::service_address_of_window(app.state)) app.state.shell.reload();
 }
 
 }  // namespace zenvaro::app

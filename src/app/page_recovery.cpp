@@ -8,8 +8,6 @@ namespace zenvaro::app {
 
 namespace {
 
-using shell::main_window_label;
-
 // The launcher waiting on `address`, or on the page the launcher itself was
 // opening, or else on the home page.
 std::string launcher_waiting_on(const std::string& address) {
@@ -26,19 +24,19 @@ std::string launcher_waiting_on(const std::string& address) {
 // Later, from the event loop: the hooks run inside the web view's signals.
 void show_later(AppContext& app, const std::string& address) {
   shell::Shell& shell = app.state.shell;
-  shell.dispatch([&shell, address] { shell.navigate(main_window_label, address); });
+  shell.dispatch([&shell, address] { shell.navigate(address); });
 }
 
 }  // namespace
 
 void handle_web_process_ended(AppContext& app) {
   shell::Shell& shell = app.state.shell;
-  if (!shell.has_window(main_window_label)) return;
+  if (!shell.has_window()) return;
   if (app.restarts.take(app.state.now())) {
-    shell.dispatch([&shell] { shell.reload(main_window_label); });
+    shell.dispatch([&shell] { shell.reload(); });
     return;
   }
-  show_later(app, launcher_waiting_on(shell.current_address(main_window_label).value_or("")));
+  show_later(app, launcher_waiting_on(shell.current_address().value_or("")));
 }
 
 bool handle_page_failed(AppContext& app, const std::string& address) {

@@ -91,15 +91,14 @@ SelfCheckSettings quick_settings(std::string providers_address) {
 // window's hooks and then load, the probes answer as the site's pages do.
 // Runs on the test's thread, which plays the main thread.
 class PageShell : public shell::testing::RecordingShell {
- public:
-  bool navigate(const std::string& label, const std::string& target) override {
-    if (!RecordingShell::navigate(label, target)) return false;
+ protected:
+  void navigate_impl(const std::string& target) override {
+    RecordingShell::navigate_impl(target);
     go(target);
-    return true;
   }
 
-  bool run_script(const std::string& label, const std::string& script) override {
-    if (!RecordingShell::run_script(label, script)) return false;
+  void run_script_impl(const std::string& script) override {
+    RecordingShell::run_script_impl(script);
     const std::string set_location = "location.href = ";
     if (script.starts_with(set_location)) {
       // The runner writes the address as a JSON or a single-quoted literal.
@@ -110,17 +109,11 @@ class PageShell : public shell::testing::RecordingShell {
     } else if (script.starts_with("window.open('")) {
       // The runner's scripts run in the service's page, without a click.
       hooks.new_window(config::service_origin() + script.substr(13, script.find('\'', 13) - 13),
-                       shell::Requester{current_address(shell::main_window_label).value_or(""), false});
+                       shell::Requester{address, false});
     }
-    return true;
   }
 
-  void evaluate_script(const std::string& label, const std::string& script,
-                       std::function<void(std::optional<std::string>)> done) override {
-    if (!has_window(label)) {
-      done(std::nullopt);
-      return;
-    }
+  void evaluate_script_impl(const std::string& script, shell::ScriptDone done) override {
     scripts.push_back(script);
     if (script == page_probe_script()) {
       const json probe = {{"title", "Zenvaro price guide"}, {"ua", agent + " ZenvaroWindows/1.0.0"},
@@ -182,7 +175,7 @@ TEST(SelfCheckRunner, RunsEveryCheckAndExitsWithTheReport) {
   const std::shared_ptr<session::CurlEngine> http = session::CurlEngine::create(runtime.executor());
   runtime.spawn(run_self_check(state, recorder, http, quick_settings(service.address("/v1/auth/providers"))),
                 nullptr);
-  shell.dispatch([&] { shell.navigate(shell::main_window_label, config::site_url("/")); });
+  shell.dispatch([&] { shell.navigate(config::site_url("/")); });
   run_main_thread(shell, 120s);
 
   ASSERT_EQ(shell.exit_status, 0) << zenvaro::testing::read_file(report);

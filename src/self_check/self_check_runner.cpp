@@ -20,7 +20,6 @@ namespace {
 namespace net = boost::asio;
 using namespace std::chrono_literals;
 using nlohmann::json;
-using shell::main_window_label;
 
 constexpr auto first_page_wait = 60s;
 constexpr auto page_wait = 30s;
@@ -80,7 +79,7 @@ bool decision_has(const std::optional<json>& value, const char* kind) {
 net::awaitable<json> Runner::eval_json(std::string script) {
   std::function<void(async::Completion<std::string>)> evaluate = [&shell = state_.shell,
                                                                   script](async::Completion<std::string> done) {
-    shell.evaluate_script(main_window_label, script, [done](std::optional<std::string> result) {
+    shell.evaluate_script(script, [done](std::optional<std::string> result) {
       // A script that threw answers null, as the web view reports it.
       done.complete(result.value_or("null"));
     });
@@ -91,7 +90,7 @@ net::awaitable<json> Runner::eval_json(std::string script) {
 }
 
 void Runner::run_script(const std::string& script) {
-  state_.shell.dispatch([&shell = state_.shell, script] { shell.run_script(main_window_label, script); });
+  state_.shell.dispatch([&shell = state_.shell, script] { shell.run_script(script); });
 }
 
 net::awaitable<std::optional<std::string>> Runner::wait_for_load(std::string path, std::size_t since,
@@ -177,7 +176,7 @@ net::awaitable<int> Runner::run() {
 
   run_script("location.href = 'file:///etc/hosts'");
   co_await async::sleep_for(settings_.settle_after_file);
-  auto read_address = [&shell = state_.shell] { return shell.current_address(main_window_label).value_or(""); };
+  auto read_address = [&shell = state_.shell] { return shell.current_address().value_or(""); };
   const std::optional<std::string> read = co_await on_main_thread(state_.shell, std::move(read_address));
   const std::string current = read.value_or("");
   add_check("cancelled navigations leave the page where it was", current.starts_with(origin + "/signin"), current);
@@ -221,7 +220,7 @@ void Runner::write_report() {
 
 net::awaitable<void> run_self_check(AppState& state, SelfCheckState& recorder,
                                     std::shared_ptr<session::CurlEngine> http, SelfCheckSettings settings) {
-  auto window_exists = [&state] { return state.shell.has_window(main_window_label); };
+  auto window_exists = [&state] { return state.shell.has_window(); };
   const std::optional<bool> has_window = co_await on_main_thread(state.shell, std::move(window_exists));
   if (!has_window.value_or(false)) co_return;
   Runner runner(state, recorder, std::move(http), std::move(settings));

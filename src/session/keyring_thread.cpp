@@ -6,7 +6,7 @@ namespace zenvaro::session {
 
 KeyringThread::KeyringThread(RefreshTokenStore& store, std::chrono::milliseconds erase_retry,
                              std::chrono::milliseconds exit_limit)
-    : exit_limit_(exit_limit), shared_(std::make_shared<Shared>(store.shell(), erase_retry)) {
+    : exit_limit_(exit_limit), shared_(std::make_shared<Shared>(store.credentials(), erase_retry)) {
   thread_ = std::thread([shared = shared_] { serve(shared); });
 }
 

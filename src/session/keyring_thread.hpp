@@ -10,9 +10,9 @@
 //
 // At the end the thread carries out what was asked before, within
 // `exit_limit`; a thread still in a call then (an unlock prompt that is up)
-// is let go. It owns what it uses (its state and a store of its own over the
-// same shell), calls no callback once let go, and ends when its call
-// returns or with the process.
+// is let go. It owns what it uses (its state, and a store of its own over
+// the credential store it shares), calls no callback once let go, and ends
+// when its call returns or with the process.
 
 #include <chrono>
 #include <condition_variable>
@@ -61,7 +61,8 @@ class KeyringThread {
   using Change = std::optional<std::string>;
 
   struct Shared {
-    Shared(shell::Shell& shell, std::chrono::milliseconds erase_retry) : store(shell, false), erase_retry(erase_retry) {}
+    Shared(std::shared_ptr<shell::CredentialStore> credentials, std::chrono::milliseconds erase_retry)
+        : store(std::move(credentials)), erase_retry(erase_retry) {}
 
     RefreshTokenStore store;
     const std::chrono::milliseconds erase_retry;

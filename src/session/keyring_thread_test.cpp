@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/testing/recording_shell.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 
 namespace zenvaro::session {
 namespace {
@@ -20,32 +20,32 @@ using namespace std::chrono_literals;
 // below never returns and the case fails by its ctest timeout.
 TEST(KeyringThread, AThreadOnThePromptAtTheEndIsLetGoAndCallsNothingBack) {
   // Outlives the thread that is let go, which is still inside its call.
-  static shell::testing::RecordingShell shell;
-  shell.credentials[{refresh_token_target(), refresh_token_user}] = "r0";
-  shell.lock_keyring();
-  RefreshTokenStore store(shell, false);
+  static shell::testing::RecordingCredentialStore keyring;
+  keyring.credentials[{refresh_token_target(), refresh_token_user}] = "r0";
+  keyring.lock_keyring();
+  RefreshTokenStore store(keyring.handle());
   std::atomic<bool> called{false};
-  auto keyring = std::make_unique<KeyringThread>(store, keyring_erase_retry, 100ms);
-  keyring->read([&called](std::optional<std::string>) { called = true; });
-  ASSERT_TRUE(shell.await_keyring_prompt());
-  keyring.reset();
+  auto thread = std::make_unique<KeyringThread>(store, keyring_erase_retry, 100ms);
+  thread->read([&called](std::optional<std::string>) { called = true; });
+  ASSERT_TRUE(keyring.await_keyring_prompt());
+  thread.reset();
 
   // The prompt is answered after the end: the thread leaves its call and
   // ends without a word to the callback, which has gone with this frame.
-  shell.answer_keyring_prompt(true);
+  keyring.answer_keyring_prompt(true);
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(called);
 }
 
 // A change asked just before the end still reaches an open keyring.
 TEST(KeyringThread, TheLastChangeReachesTheKeyringBeforeTheEnd) {
-  shell::testing::RecordingShell shell;
-  RefreshTokenStore store(shell, false);
+  shell::testing::RecordingCredentialStore keyring;
+  RefreshTokenStore store(keyring.handle());
   {
-    KeyringThread keyring(store);
-    keyring.write("r1");
+    KeyringThread thread(store);
+    thread.write("r1");
   }
-  EXPECT_EQ(shell.credentials.at({refresh_token_target(), refresh_token_user}), "r1");
+  EXPECT_EQ(keyring.credentials.at({refresh_token_target(), refresh_token_user}), "r1");
 }
 
 }  // namespace

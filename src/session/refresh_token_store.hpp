@@ -1,16 +1,18 @@
 #pragma once
 
 // Where the refresh token is kept between runs: the desktop's credential
-// store, or, in self-check mode, a slot in memory (the credential store is
-// then never read, written or deleted). Credential-store calls block, may
-// wait on the keyring's unlock prompt and run on the session's keyring
+// store, or, in self-check mode, a slot in memory (there is then no
+// credential store to read, write or erase). Credential-store calls block,
+// may wait on the keyring's unlock prompt and run on the session's keyring
 // thread; their failures are silent.
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "shell/shell.hpp"
+#include "shell/credential_store.hpp"
 
 namespace zenvaro::session {
 
@@ -20,11 +22,14 @@ inline constexpr char refresh_token_user[] = "oauth-refresh-token";
 
 class RefreshTokenStore {
  public:
-  RefreshTokenStore(shell::Shell& shell, bool in_memory) : shell_(shell), in_memory_(in_memory) {}
+  // Without a credential store (self-check mode) the token is kept in memory.
+  explicit RefreshTokenStore(std::shared_ptr<shell::CredentialStore> credentials)
+      : credentials_(std::move(credentials)) {}
 
-  [[nodiscard]] bool in_memory() const { return in_memory_; }
-  // Where the credential store is.
-  [[nodiscard]] shell::Shell& shell() const { return shell_; }
+  [[nodiscard]] bool in_memory() const { return credentials_ == nullptr; }
+  // The credential store, shared with a keyring thread that may outlive
+  // this store at the end (see keyring_thread.hpp).
+  [[nodiscard]] const std::shared_ptr<shell::CredentialStore>& credentials() const { return credentials_; }
 
   // Blocking. Nothing for a missing, unreadable or empty entry.
   [[nodiscard]] std::optional<std::string> load();
@@ -34,8 +39,7 @@ class RefreshTokenStore {
   bool erase();
 
  private:
-  shell::Shell& shell_;
-  const bool in_memory_;
+  const std::shared_ptr<shell::CredentialStore> credentials_;
   std::mutex memory_mutex_;
   std::optional<std::string> memory_refresh_slot_;
 };

@@ -57,7 +57,7 @@ TEST_F(SessionFixture, ConcurrentCallersShareARefreshThatSettlesTheSession) {
   constexpr std::size_t callers = 3;
   for (const SharedRow& row : rows) {
     SCOPED_TRACE(row.name);
-    shell.credentials = {{entry, "r1"}};
+    keyring.credentials = {{entry, "r1"}};
     open_refreshing("r1");
     endpoint->answer_with(row.answer);
     std::vector<std::future<std::optional<ApiResult<std::string>>>> asked;
@@ -73,7 +73,7 @@ TEST_F(SessionFixture, ConcurrentCallersShareARefreshThatSettlesTheSession) {
     EXPECT_EQ(endpoint->refreshes(), std::vector<std::string>(row.refreshes, refresh_of_r1));
     EXPECT_EQ(session->signed_in(), row.signed_in_after);
     close();
-    EXPECT_EQ(shell.credentials.contains(entry) ? std::optional(shell.credentials.at(entry)) : std::nullopt,
+    EXPECT_EQ(keyring.credentials.contains(entry) ? std::optional(keyring.credentials.at(entry)) : std::nullopt,
               row.stored_after);
     EXPECT_TRUE(endpoint->revocations().empty()) << "a refresh never revokes while signed in";
   }
@@ -96,7 +96,7 @@ TEST_F(SessionFixture, ASignOutOvertakesARefreshOnItsWay) {
   };
   for (const OvertakenRow& row : rows) {
     SCOPED_TRACE(row.name);
-    shell.credentials = {{entry, "r1"}};
+    keyring.credentials = {{entry, "r1"}};
     open_refreshing("r1");
     endpoint->answer_with(row.answer);
     auto asked = net::co_spawn(runtime.executor(), optional_of(session->access_token()), net::use_future);
@@ -113,7 +113,7 @@ TEST_F(SessionFixture, ASignOutOvertakesARefreshOnItsWay) {
     EXPECT_EQ(describe(run(session->access_token())), describe(ApiError::signed_out()));
     EXPECT_EQ(endpoint->refreshes(), std::vector<std::string>{refresh_of_r1}) << "nothing left to refresh";
     close();
-    EXPECT_FALSE(shell.credentials.contains(entry)) << "the late answer stores nothing";
+    EXPECT_FALSE(keyring.credentials.contains(entry)) << "the late answer stores nothing";
     EXPECT_EQ(endpoint->revocations(), row.revoked);
   }
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "session/testing/session_fixture.hpp"
-#include "shell/testing/recording_shell.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 
 namespace zenvaro::session {
 namespace {
@@ -15,29 +15,28 @@ using testing::entry;
 using testing::SessionFixture;
 
 TEST(RefreshTokenStoreTest, KeepsTheTokenInTheCredentialStoreEntry) {
-  shell::testing::RecordingShell shell;
-  RefreshTokenStore store(shell, false);
+  shell::testing::RecordingCredentialStore keyring;
+  RefreshTokenStore store(keyring.handle());
   EXPECT_FALSE(store.load());
   store.store("r1");
-  EXPECT_EQ(shell.credentials.at(entry), "r1");
+  EXPECT_EQ(keyring.credentials.at(entry), "r1");
   EXPECT_EQ(store.load(), "r1");
   store.erase();
-  EXPECT_TRUE(shell.credentials.empty());
+  EXPECT_TRUE(keyring.credentials.empty());
   store.erase();  // "not found" is no failure
-  shell.credentials[entry] = "";
+  keyring.credentials[entry] = "";
   EXPECT_FALSE(store.load()) << "an empty secret is no token";
 }
 
-TEST(RefreshTokenStoreTest, InMemoryNeverTouchesTheCredentialStore) {
-  shell::testing::RecordingShell shell;
-  shell.credentials[entry] = "stored";
-  RefreshTokenStore store(shell, true);
+// Self-check mode: the program hands the session no credential store.
+TEST(RefreshTokenStoreTest, WithoutACredentialStoreKeepsTheTokenInMemory) {
+  RefreshTokenStore store(nullptr);
+  EXPECT_TRUE(store.in_memory());
   EXPECT_FALSE(store.load());
   store.store("r1");
   EXPECT_EQ(store.load(), "r1");
   store.erase();
   EXPECT_FALSE(store.load());
-  EXPECT_EQ(shell.credentials, (decltype(shell.credentials){{entry, "stored"}}));
 }
 
 TEST_F(SessionFixture, SignedInExactlyWhenATokenWasLoaded) {
@@ -67,17 +66,17 @@ TEST_F(SessionFixture, InstalledTokensAreStoredAndUsedUntilTheirExpiry) {
 }
 
 TEST_F(SessionFixture, SelfCheckModeKeepsTheSignInInMemory) {
-  shell.credentials[entry] = "stored";
+  keyring.credentials[entry] = "stored";
   open(true, std::nullopt);
   EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
   EXPECT_TRUE(session->signed_in());
   EXPECT_EQ(store->load(), "r1");
-  EXPECT_EQ(shell.credentials.at(entry), "stored");
+  EXPECT_EQ(keyring.credentials.at(entry), "stored");
 }
 
 TEST_F(SessionFixture, TheStoredTokenIsReadByTheSessionItself) {
-  shell.credentials[entry] = "stored";
-  store = std::make_unique<RefreshTokenStore>(shell, false);
+  keyring.credentials[entry] = "stored";
+  store = std::make_unique<RefreshTokenStore>(keyring.handle());
   session = std::make_unique<Session>(*client, *store, [this] { return now; });
   std::promise<bool> loaded;
   session->when_loaded([&loaded](bool signed_in) { loaded.set_value(signed_in); });
@@ -100,7 +99,7 @@ TEST_F(SessionFixture, ASignInBegunBeforeASignOutInstallsNothing) {
   EXPECT_FALSE(run(session->install_tokens(TokenPair{"a2", "r2", 3600}, begun)));
   EXPECT_FALSE(session->signed_in());
   close();
-  EXPECT_FALSE(shell.credentials.contains(entry)) << "the late tokens are never stored";
+  EXPECT_FALSE(keyring.credentials.contains(entry)) << "the late tokens are never stored";
   open_offline(std::nullopt);
   EXPECT_EQ(revocations, (std::vector<std::string>{"token=r1&client_id=zenvaro-windows",
                                                    "token=r2&client_id=zenvaro-windows"}))
@@ -113,18 +112,18 @@ TEST_F(SessionFixture, ASignInBegunBeforeASignOutInstallsNothing) {
 // the test answers it: the session never waits for it.
 TEST_F(SessionFixture, ASignInGoesOnWhileItsStoreWaitsOnTheUnlockPrompt) {
   for (const bool unlock : {true, false}) {
-    shell.credentials.clear();
-    shell.lock_keyring();
+    keyring.credentials.clear();
+    keyring.lock_keyring();
     open_offline(std::nullopt);
     EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
-    ASSERT_TRUE(shell.await_keyring_prompt());
+    ASSERT_TRUE(keyring.await_keyring_prompt());
     EXPECT_TRUE(session->signed_in());
     const auto token = run(session->access_token());
     ASSERT_TRUE(token);
     EXPECT_EQ(*token, "a1");
-    shell.answer_keyring_prompt(unlock);
+    keyring.answer_keyring_prompt(unlock);
     close();
-    EXPECT_EQ(shell.credentials.contains(entry), unlock) << "unlocked: stored; cancelled: dropped";
+    EXPECT_EQ(keyring.credentials.contains(entry), unlock) << "unlocked: stored; cancelled: dropped";
   }
   EXPECT_TRUE(revocations.empty());
 }
@@ -135,7 +134,7 @@ TEST_F(SessionFixture, AStartUpReadOnThePromptHoldsNoSignInAndItsLateAnswerIsDis
   const auto token = run(session->access_token());
   ASSERT_TRUE(token) << "a token request no longer waits for the read";
   EXPECT_EQ(*token, "a1");
-  shell.answer_keyring_prompt(true);
+  keyring.answer_keyring_prompt(true);
   EXPECT_TRUE(stored("r1"));
   now += std::chrono::hours(2);
   static_cast<void>(run(session->access_token()));
@@ -150,7 +149,7 @@ TEST_F(SessionFixture, AReadOfTheStoreSeesTheChangeAskedBeforeIt) {
   EXPECT_TRUE(run(session->install_tokens(TokenPair{"a1", "r1", 3600})));
   std::promise<std::optional<std::string>> read;
   session->read_stored([&read](std::optional<std::string> token) { read.set_value(std::move(token)); });
-  shell.answer_keyring_prompt(true);
+  keyring.answer_keyring_prompt(true);
   auto answer = read.get_future();
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(answer.get(), "r1");
@@ -158,16 +157,16 @@ TEST_F(SessionFixture, AReadOfTheStoreSeesTheChangeAskedBeforeIt) {
 
 TEST_F(SessionFixture, ASignOutDuringTheStartUpReadErasesTheEntryOnceTheCollectionUnlocks) {
   for (const bool unlock_at_prompt : {true, false}) {
-    shell.credentials = {{entry, "stored"}};
-    shell.lock_keyring();
+    keyring.credentials = {{entry, "stored"}};
+    keyring.lock_keyring();
     open_loading();
-    ASSERT_TRUE(shell.await_keyring_prompt());
+    ASSERT_TRUE(keyring.await_keyring_prompt());
     run(session->sign_out());
     EXPECT_FALSE(session->signed_in());
-    shell.answer_keyring_prompt(unlock_at_prompt);
+    keyring.answer_keyring_prompt(unlock_at_prompt);
     // A cancelled prompt leaves the collection locked and the erase failing
     // until it is unlocked some other way.
-    if (!unlock_at_prompt) shell.unlock_keyring();
+    if (!unlock_at_prompt) keyring.unlock_keyring();
     EXPECT_TRUE(erased());
     EXPECT_FALSE(session->signed_in()) << "the late read is discarded";
     close();
@@ -176,17 +175,17 @@ TEST_F(SessionFixture, ASignOutDuringTheStartUpReadErasesTheEntryOnceTheCollecti
 }
 
 TEST_F(SessionFixture, ANewSignInReplacesAnEraseThatWaitsForTheUnlock) {
-  shell.credentials[entry] = "r1";
+  keyring.credentials[entry] = "r1";
   open_offline("r1");
-  shell.lock_keyring();
+  keyring.lock_keyring();
   run(session->sign_out());
   EXPECT_TRUE(run(session->install_tokens(TokenPair{"a2", "r2", 3600})));
-  ASSERT_TRUE(shell.await_keyring_prompt());
-  shell.answer_keyring_prompt(true);
+  ASSERT_TRUE(keyring.await_keyring_prompt());
+  keyring.answer_keyring_prompt(true);
   EXPECT_TRUE(stored("r2"));
   std::this_thread::sleep_for(erase_retry * 5);
   close();
-  EXPECT_EQ(shell.credentials.at(entry), "r2") << "the replaced erase is not tried again";
+  EXPECT_EQ(keyring.credentials.at(entry), "r2") << "the replaced erase is not tried again";
 }
 
 }  // namespace

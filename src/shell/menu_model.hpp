@@ -2,7 +2,6 @@
 
 // The menu bar as data: built by the behaviour, drawn by the window shell.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +22,5 @@ struct Menu {
 };
 
 using MenuBar = std::vector<Menu>;
-
-// Where an item sits: submenu index and item index inside it.
-struct MenuPosition {
-  std::size_t menu = 0;
-  std::size_t item = 0;
-  friend bool operator==(const MenuPosition&, const MenuPosition&) = default;
-};
 
 }  // namespace zenvaro::shell

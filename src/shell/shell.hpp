@@ -1,29 +1,23 @@
 #pragma once
 
-// Everything the behaviour needs from the window shell and the desktop. The
-// behaviour is written against this interface only; shell/gtk/ implements it
-// with GTK and WebKitGTK, and tests drive the behaviour through a recording
-// fake. Window operations look the window up by its label and do nothing
-// (or report failure) when it is missing.
-//
-// Threads: every member except dispatch() and the credential store must be
-// called on the main thread. dispatch() may be called from any thread. The
-// credential store blocks, for as long as an unlock prompt stays up, and is
-// called from a thread of its own (the session's keyring thread) only.
+// Everything the behaviour needs from the window shell and the desktop, bar
+// the credential store (shell/credential_store.hpp). The behaviour is written
+// against this interface only; shell/gtk/ implements it with GTK and
+// WebKitGTK, and tests drive the behaviour through a recording fake. There is
+// one window, the main window.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/application.hpp"
 #include "shell/menu_model.hpp"
 
 namespace zenvaro::shell {
-
-inline constexpr char main_window_label[] = "main";
 
 enum class LoadEvent { started, finished };
 
@@ -66,7 +60,6 @@ struct WindowHooks {
 };
 
 struct WindowOptions {
-  std::string label = main_window_label;
   std::string first_page;      // absolute address (the launcher on the local asset origin)
   std::string title;
   int width = 1280;            // logical pixels
@@ -91,74 +84,109 @@ struct MessageBox {
 
 // The answer of a message box: true for the confirming (or OK) button.
 using MessageAnswer = std::function<void(bool confirmed)>;
+// A page script's completion value serialized as JSON; nothing when it failed.
+using ScriptDone = std::function<void(std::optional<std::string> json)>;
+using CookieNamesDone = std::function<void(std::optional<std::vector<std::string>> names)>;
 
+// The window shell behind a front of non-virtual operations, each of which
+// forwards to the backend's `*_impl` hook. The front alone applies the
+// missing-window rule: without a main window, a window operation never
+// reaches the backend, answers false or nothing, and calls its callback
+// with nothing.
 class Shell {
  public:
+  Shell() = default;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
   virtual ~Shell() = default;
+
+  // Application. Main thread, except dispatch(), which is safe from any thread.
 
   // Builds the application, runs setup, then the event loop until exit().
   // An error text from setup, or a failure to build or run the application,
   // comes back as `failure` and the caller reports it.
-  [[nodiscard]] virtual RunResult run(const ApplicationOptions& options, ApplicationCallbacks callbacks) = 0;
-
-  // Runs `work` on the main thread later; safe from any thread.
-  virtual void dispatch(std::function<void()> work) = 0;
-
-  // Creates the window; an error text when that fails.
-  [[nodiscard]] virtual std::optional<std::string> create_window(const WindowOptions& options,
-                                                                 WindowHooks hooks) = 0;
-  [[nodiscard]] virtual bool has_window(const std::string& label) const = 0;
-  // The web view's user agent; the shell's default before any change.
-  [[nodiscard]] virtual std::optional<std::string> user_agent(const std::string& label) const = 0;
-  virtual bool set_user_agent(const std::string& label, const std::string& user_agent) = 0;
-  // Current top-level address of the web view.
-  [[nodiscard]] virtual std::optional<std::string> current_address(const std::string& label) const = 0;
-  virtual bool navigate(const std::string& label, const std::string& address) = 0;
-  virtual bool reload(const std::string& label) = 0;
-  // Runs a page script without waiting for it.
-  virtual bool run_script(const std::string& label, const std::string& script) = 0;
-  // Runs a page script; `done` receives the completion value serialized as
-  // JSON, or nothing when the script failed.
-  virtual void evaluate_script(const std::string& label, const std::string& script,
-                               std::function<void(std::optional<std::string> json)> done) = 0;
-  // Names of the cookies the web view holds for `address`; nothing on failure.
-  virtual void cookie_names(const std::string& label, const std::string& address,
-                            std::function<void(std::optional<std::vector<std::string>> names)> done) = 0;
-  virtual bool set_title(const std::string& label, const std::string& title) = 0;
-  // Restore when minimized, show, give keyboard focus; each step regardless of the others.
-  virtual void focus(const std::string& label) = 0;
-  [[nodiscard]] virtual std::optional<bool> is_fullscreen(const std::string& label) const = 0;
-  virtual bool set_fullscreen(const std::string& label, bool fullscreen) = 0;
-  virtual bool set_menu_checked(const std::string& label, MenuPosition position, bool checked) = 0;
-  // The window's menu as built, for walking it; nothing when there is no window.
-  [[nodiscard]] virtual std::optional<MenuBar> menu(const std::string& label) const = 0;
-
+  [[nodiscard]] RunResult run(const ApplicationOptions& options, ApplicationCallbacks callbacks) {
+    return run_impl(options, std::move(callbacks));
+  }
+  // Runs `work` on the main thread later.
+  void dispatch(std::function<void()> work) { dispatch_impl(std::move(work)); }
+  // Creates the main window; an error text when that fails.
+  [[nodiscard]] std::optional<std::string> create_window(const WindowOptions& options, WindowHooks hooks) {
+    return create_window_impl(options, std::move(hooks));
+  }
   // Shows a message box without waiting; the answer arrives later.
-  virtual void show_message(const MessageBox& box, MessageAnswer answer) = 0;
+  void show_message(const MessageBox& box, MessageAnswer answer) { show_message_impl(box, std::move(answer)); }
   // The system's default handler for the address (browser, mail, telephone).
-  virtual bool open_external(const std::string& address) = 0;
+  bool open_external(const std::string& address) { return open_external_impl(address); }
   // Hands a desktop notification to the notification server; `done`, when
   // given, learns on the main thread whether the server took it.
-  virtual void show_notification(const std::string& title, const std::string& body,
-                                 std::function<void(bool shown)> done) = 0;
-
+  void show_notification(const std::string& title, const std::string& body, std::function<void(bool shown)> done) {
+    show_notification_impl(title, body, std::move(done));
+  }
   // The per-user configuration folder of the application.
-  [[nodiscard]] virtual std::filesystem::path data_dir() const = 0;
-
-  // Blocking credential store, which may wait on the keyring's unlock
-  // prompt: call from a thread that nothing else waits for.
-  [[nodiscard]] virtual std::optional<std::string> read_credential(const std::string& target,
-                                                                   const std::string& user) = 0;
-  virtual bool write_credential(const std::string& target, const std::string& user,
-                                const std::string& secret) = 0;
-  virtual bool delete_credential(const std::string& target, const std::string& user) = 0;
-
+  [[nodiscard]] std::filesystem::path data_dir() const { return data_dir_impl(); }
   // Ends the event loop and the process with `status` (after the window
   // placement has been written).
-  virtual void exit(int status) = 0;
+  void exit(int status) { exit_impl(status); }
   // The clean-up exit() does before the event loop ends (the window placement
   // written), for a caller that ends the process itself right afterwards.
-  virtual void prepare_exit() = 0;
+  void prepare_exit() { prepare_exit_impl(); }
+
+  // The main window. Main thread.
+
+  [[nodiscard]] bool has_window() const { return has_window_impl(); }
+  // The web view's user agent; the shell's default before any change.
+  [[nodiscard]] std::optional<std::string> user_agent() const;
+  bool set_user_agent(const std::string& user_agent);
+  // Current top-level address of the web view.
+  [[nodiscard]] std::optional<std::string> current_address() const;
+  bool navigate(const std::string& address);
+  bool reload();
+  // Runs a page script without waiting for it.
+  bool run_script(const std::string& script);
+  // Runs a page script; `done` receives the completion value serialized as
+  // JSON, or nothing when the script failed.
+  void evaluate_script(const std::string& script, ScriptDone done);
+  // Names of the cookies the web view holds for `address`; nothing on failure.
+  void cookie_names(const std::string& address, CookieNamesDone done);
+  bool set_title(const std::string& title);
+  // Restore when minimized, show, give keyboard focus; each step regardless of the others.
+  void focus();
+  [[nodiscard]] std::optional<bool> is_fullscreen() const;
+  bool set_fullscreen(bool fullscreen);
+  // Sets the mark of the first menu item with this id, without reporting it
+  // as chosen; false (and the item left alone) when that item is no check item.
+  bool set_menu_checked(const std::string& id, bool checked);
+
+ protected:
+  [[nodiscard]] virtual RunResult run_impl(const ApplicationOptions& options, ApplicationCallbacks callbacks) = 0;
+  virtual void dispatch_impl(std::function<void()> work) = 0;
+  [[nodiscard]] virtual std::optional<std::string> create_window_impl(const WindowOptions& options,
+                                                                      WindowHooks hooks) = 0;
+  virtual void show_message_impl(const MessageBox& box, MessageAnswer answer) = 0;
+  virtual bool open_external_impl(const std::string& address) = 0;
+  virtual void show_notification_impl(const std::string& title, const std::string& body,
+                                      std::function<void(bool shown)> done) = 0;
+  [[nodiscard]] virtual std::filesystem::path data_dir_impl() const = 0;
+  virtual void exit_impl(int status) = 0;
+  virtual void prepare_exit_impl() = 0;
+
+  // The window hooks are called only while has_window_impl() is true.
+  [[nodiscard]] virtual bool has_window_impl() const = 0;
+  [[nodiscard]] virtual std::string user_agent_impl() const = 0;
+  virtual void set_user_agent_impl(const std::string& user_agent) = 0;
+  // Nothing before the first load has begun.
+  [[nodiscard]] virtual std::optional<std::string> current_address_impl() const = 0;
+  virtual void navigate_impl(const std::string& address) = 0;
+  virtual void reload_impl() = 0;
+  virtual void run_script_impl(const std::string& script) = 0;
+  virtual void evaluate_script_impl(const std::string& script, ScriptDone done) = 0;
+  virtual void cookie_names_impl(const std::string& address, CookieNamesDone done) = 0;
+  virtual void set_title_impl(const std::string& title) = 0;
+  virtual void focus_impl() = 0;
+  [[nodiscard]] virtual bool is_fullscreen_impl() const = 0;
+  virtual void set_fullscreen_impl(bool fullscreen) = 0;
+  virtual bool set_menu_checked_impl(const std::string& id, bool checked) = 0;
 };
 
 }  // namespace zenvaro::shell

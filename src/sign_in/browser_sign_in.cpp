@@ -13,8 +13,6 @@ namespace zenvaro::sign_in {
 
 namespace {
 
-using shell::main_window_label;
-
 constexpr char failure_prefix[] = "Signing in didn't finish: ";
 
 void show_sign_in_message(AppState& state, std::string text) {
@@ -55,7 +53,7 @@ void BrowserSignIn::cancel_running() {
 void BrowserSignIn::set_title_if_current(std::uint64_t run, std::string title) {
   state_.shell.dispatch([runs = runs_, &shell = state_.shell, run, title = std::move(title)] {
     const bool current = runs->with([run](const Runs& known) { return known.current && known.current->number == run; });
-    if (current && shell.has_window(main_window_label)) shell.set_title(main_window_label, title);
+    if (current) shell.set_title(title);
   });
 }
 
@@ -122,9 +120,7 @@ net::awaitable<void> BrowserSignIn::run(std::optional<std::string> provider, std
     return true;
   });
   if (current) {
-    state_.shell.dispatch([&shell = state_.shell] {
-      if (shell.has_window(main_window_label)) shell.set_title(main_window_label, "Zenvaro");
-    });
+    state_.shell.dispatch([&shell = state_.shell] { shell.set_title("Zenvaro"); });
   }
   if (message) show_sign_in_message(state_, *message);
 }

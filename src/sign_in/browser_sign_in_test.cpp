@@ -123,7 +123,7 @@ TEST_F(BrowserSignInTest, SignsInThroughTheBrowserAndHandsTheWindowOver) {
   EXPECT_EQ(encoding::pkce_challenge(fields[4].second), challenge);
 
   EXPECT_TRUE(session.signed_in());
-  EXPECT_TRUE(shell.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-new"; }));
+  EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-new"; }));
   EXPECT_EQ(announcements(), std::vector<bool>{true}) << "the session announced the sign-in once";
   EXPECT_EQ(shell.focus_calls, 1);
   const auto handoff = service.last("POST /v1/oauth/handoff");
@@ -260,7 +260,7 @@ TEST_F(BrowserSignInTest, AFailedExchangeLeavesTheSessionAsItWas) {
   ASSERT_TRUE(call_back(opened(), "code=c"));
   finish(run);
   EXPECT_TRUE(session.signed_in());
-  EXPECT_TRUE(shell.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-old"; }));
+  EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-old"; }));
   EXPECT_EQ(announcements(), std::vector<bool>{true}) << "only the first sign-in was announced";
 }
 
@@ -301,7 +301,7 @@ TEST_F(BrowserSignInTest, SigningOutPostsTheLogoutFormOnTheServiceFirst) {
   EXPECT_NE(shell.scripts[0].find(R"(f.action="/auth/logout")"), std::string::npos);
   EXPECT_NE(shell.scripts[0].find("Object.entries({})"), std::string::npos);
   EXPECT_FALSE(session.signed_in());
-  EXPECT_TRUE(shell.await_credentials([](const auto& stored) { return !stored.contains(credential); }));
+  EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return !stored.contains(credential); }));
   EXPECT_EQ(announcements(), (std::vector<bool>{true, false}));
 }
 

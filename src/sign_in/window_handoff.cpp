@@ -18,7 +18,6 @@ namespace {
 using session::ApiError;
 using session::ApiResult;
 using session::HttpAnswer;
-using shell::main_window_label;
 
 constexpr char web_session_cookie[] = "zv_rt";
 
@@ -35,11 +34,7 @@ std::string unexpected_code_text() { return std::string(config::service_host) + 
 
 net::awaitable<CookieNames> read_cookie_names(AppState& state) {
   std::function<void(async::Completion<CookieNames>)> read = [&shell = state.shell](async::Completion<CookieNames> done) {
-    if (!shell.has_window(main_window_label)) {
-      done.complete(std::nullopt);
-      return;
-    }
-    shell.cookie_names(main_window_label, config::site_url("/"), [done](CookieNames names) { done.complete(std::move(names)); });
+    shell.cookie_names(config::site_url("/"), [done](CookieNames names) { done.complete(std::move(names)); });
   };
   auto reading = ask_main_thread<CookieNames>(state.shell, std::move(read));
   const std::optional<CookieNames> names = co_await std::move(reading);

@@ -23,11 +23,12 @@ async::TaskFailureReporter self_check_failed(AppState& state) {
 
 }  // namespace
 
-Program::Program(AppState& state, session::ServiceClient& client,
+Program::Program(AppState& state, session::ServiceClient& client, std::unique_ptr<shell::CredentialStore> credentials,
                  std::shared_ptr<const updates::UpdateServices> update_services, const std::string& report_path)
     : state_(state),
       client_(client),
-      store_(state.shell, state.self_check()),
+      // The self-check never touches the credential store.
+      store_(state.self_check() ? nullptr : std::move(credentials)),
       session_(client, store_, state.now),
       site_(state),
       poller_(state, client, session_),

@@ -23,6 +23,7 @@
 #include "session/refresh_token_store.hpp"
 #include "session/service_client.hpp"
 #include "session/session.hpp"
+#include "shell/credential_store.hpp"
 #include "sign_in/browser_sign_in.hpp"
 #include "state/app_state.hpp"
 #include "support/async/task_group.hpp"
@@ -34,8 +35,8 @@ namespace zenvaro::startup {
 class Program final : public app::FeatureCalls {
  public:
   // `report_path` is the self-check report's, in self-check mode;
-  // `update_services` are used in normal mode.
-  Program(AppState& state, session::ServiceClient& client,
+  // `credentials` and `update_services` are used in normal mode.
+  Program(AppState& state, session::ServiceClient& client, std::unique_ptr<shell::CredentialStore> credentials,
           std::shared_ptr<const updates::UpdateServices> update_services, const std::string& report_path);
 
   Program(const Program&) = delete;

@@ -29,7 +29,8 @@ std::string first_page_address(const std::optional<url::Url>& deep_link) {
   return policy::launcher_page_address(policy::launcher_fragment(address));
 }
 
-int run(shell::Shell& shell, std::vector<std::string> arguments) {
+int run(shell::Shell& shell, std::unique_ptr<shell::CredentialStore> credentials,
+        std::vector<std::string> arguments) {
   const char* report_path = config::self_check_request();
   const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   async::Runtime runtime;
@@ -42,7 +43,7 @@ int run(shell::Shell& shell, std::vector<std::string> arguments) {
   }
   auto update_services =
       std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.executor(), runtime.blocking_executor()));
-  Program program(state, *client, std::move(update_services),
+  Program program(state, *client, std::move(credentials), std::move(update_services),
                   report_path != nullptr ? report_path : "");
   // The keyring answers while GTK and the web view start on this thread.
   program.load_session();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 #include "startup/program.hpp"
 #include "support/async/runtime.hpp"
 #include "window/main_window_ops.hpp"
@@ -86,7 +87,7 @@ struct ProgramFixture : zenvaro::testing::WindowFixture {
     services->transport = std::make_shared<NothingNew>(update_requests);
     services->installer = std::make_shared<NoInstall>();
     services->blocking = tasks.get_executor();
-    program.emplace(state, *client, std::move(services), "report.json");
+    program.emplace(state, *client, keyring.handle(), std::move(services), "report.json");
     return *program;
   }
 
@@ -97,6 +98,7 @@ struct ProgramFixture : zenvaro::testing::WindowFixture {
     return known->get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   }
 
+  shell::testing::RecordingCredentialStore keyring;
   std::vector<std::string> requests;
   std::vector<std::string> update_requests;
   session::HttpAnswer token_answer{404, "{}"};
@@ -126,7 +128,7 @@ TEST(Startup, SetupOpensTheLauncherAndASecondLaunchOpensItsLink) {
 
 TEST(Startup, SignedInStartChecksTheAlertItemAndStartsThePoller) {
   ProgramFixture f;
-  f.shell.credentials[credential] = "r1";
+  f.keyring.credentials[credential] = "r1";
   Program& program = f.make();
   program.load_session();
   ASSERT_TRUE(f.await_loaded());
@@ -138,7 +140,7 @@ TEST(Startup, SignedInStartChecksTheAlertItemAndStartsThePoller) {
 
 TEST(Startup, AStoredSignInReadAfterTheSetupStillChecksTheItemAndStartsThePoller) {
   ProgramFixture f;
-  f.shell.credentials[credential] = "r1";
+  f.keyring.credentials[credential] = "r1";
   Program& program = f.make();
   ASSERT_FALSE(program.setup(launcher + "/").has_value());
   EXPECT_FALSE(f.alerts_checked());
@@ -164,7 +166,7 @@ TEST(Startup, TheMenuItemRunsAnInteractiveCheck) {
 
 TEST(Startup, SelfCheckModeStartsOnlyTheRunner) {
   ProgramFixture f(RunMode::self_check);
-  f.shell.credentials[credential] = "r1";
+  f.keyring.credentials[credential] = "r1";
   Program& program = f.make();
   program.load_session();
   f.settle();
@@ -209,7 +211,7 @@ TEST(Startup, TheSessionsSignalComesOncePerChangeAndTheMarkFollowsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramFixture f;
-    if (c.stored) f.shell.credentials[credential] = "r1";
+    if (c.stored) f.keyring.credentials[credential] = "r1";
     f.token_answer = session::HttpAnswer{400, R"({"error":"invalid_grant"})"};
     Program& program = f.make();
     std::vector<bool> announced;
@@ -244,7 +246,7 @@ TEST(Startup, TheAlertItemShowsTheSessionUntilASignInCompletes) {
   ASSERT_TRUE(f.await_loaded());
   ASSERT_FALSE(program.setup(launcher + "/").has_value());
   f.settle();
-  f.shell.set_menu_checked("main", {3, 1}, true);
+  f.shell.set_menu_checked(window::alerts_toggle_id, true);
   program.handle_menu_event(std::string(window::alerts_toggle_id));
   f.settle();
   EXPECT_FALSE(f.alerts_checked());

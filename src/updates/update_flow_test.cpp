@@ -371,11 +371,13 @@ TEST(UpdateFlow, NothingRunsUnlessTheDownloadChecksOut) {
 // hand it.
 class CountingShell final : public shell::testing::RecordingShell {
  public:
-  void dispatch(std::function<void()> work) override {
-    ++dispatched;
-    RecordingShell::dispatch(std::move(work));
-  }
   std::atomic<int> dispatched{0};
+
+ private:
+  void dispatch_impl(std::function<void()> work) override {
+    ++dispatched;
+    RecordingShell::dispatch_impl(std::move(work));
+  }
 };
 
 // An update source that answers the manifest request at once with

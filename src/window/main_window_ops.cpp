@@ -4,13 +4,9 @@
 
 namespace zenvaro::window {
 
-using shell::main_window_label;
-
 void navigate_window(AppState& state, const url::Url& address) {
   if (!policy::is_service_url(address)) return;
-  state.shell.dispatch([&state, href = address.href()] {
-    if (state.shell.has_window(main_window_label)) state.shell.navigate(main_window_label, href);
-  });
+  state.shell.dispatch([&state, href = address.href()] { state.shell.navigate(href); });
 }
 
 void open_external(AppState& state, const std::string& address) {
@@ -18,35 +14,21 @@ void open_external(AppState& state, const std::string& address) {
 }
 
 void focus_main_window(AppState& state) {
-  if (state.shell.has_window(main_window_label)) state.shell.focus(main_window_label);
+  state.shell.focus();
 }
 
 void run_in_main_window(AppState& state, const std::string& script) {
-  if (state.shell.has_window(main_window_label)) state.shell.run_script(main_window_label, script);
+  state.shell.run_script(script);
 }
 
-void set_alerts_checked(AppState& state, bool checked) {
-  const auto menu = state.shell.menu(main_window_label);
-  if (!menu) return;
-  for (std::size_t m = 0; m < menu->size(); ++m) {
-    const auto& items = (*menu)[m].items;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].id != alerts_toggle_id) continue;
-      if (items[i].kind == shell::MenuItem::Kind::check) {
-        state.shell.set_menu_checked(main_window_label, shell::MenuPosition{m, i}, checked);
-      }
-      return;
-    }
-  }
-}
+void set_alerts_checked(AppState& state, bool checked) { state.shell.set_menu_checked(alerts_toggle_id, checked); }
 
 void set_alerts_checked_later(AppState& state, bool checked) {
   state.shell.dispatch([&state, checked] { set_alerts_checked(state, checked); });
 }
 
 std::optional<url::Url> service_address_of_window(AppState& state) {
-  if (!state.shell.has_window(main_window_label)) return std::nullopt;
-  const auto current = state.shell.current_address(main_window_label);
+  const auto current = state.shell.current_address();
   if (!current) return std::nullopt;
   auto parsed = url::parse(*current);
   if (!parsed || !policy::is_service_url(*parsed)) return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The small operations every feature uses on the main window. Each looks the
-// window up by its label and does nothing when it is missing.
+// The small operations every feature uses on the main window. Each does
+// nothing when the window is missing.
 
 #include <optional>
 #include <string>

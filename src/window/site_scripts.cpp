@@ -6,17 +6,15 @@
 
 namespace zenvaro::window {
 
-using shell::main_window_label;
-
 void SiteScripts::run_on_site(std::string script) {
   state_.shell.dispatch([this, script = std::move(script)] {
-    if (!state_.shell.has_window(main_window_label)) return;
+    if (!state_.shell.has_window()) return;
     if (service_address_of_window(state_)) {
-      state_.shell.run_script(main_window_label, script);
+      state_.shell.run_script(script);
       return;
     }
     pending_.with([&](std::optional<std::string>& pending) { pending = script; });
-    state_.shell.navigate(main_window_label, config::site_url("/"));
+    state_.shell.navigate(config::site_url("/"));
   });
 }
 
@@ -24,7 +22,7 @@ void SiteScripts::page_loaded(const std::string& address) {
   if (!policy::is_service_address(address)) return;
   pending_.with([&](std::optional<std::string>& script) {
     if (!script) return;
-    state_.shell.run_script(main_window_label, *script);
+    state_.shell.run_script(*script);
     script.reset();
   });
 }

@@ -33,6 +33,7 @@
 #include "app/menu.hpp"
 #include "session/refresh_token_store.hpp"
 #include "session/session.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 #include "shell/testing/recording_shell.hpp"
 #include "state/app_state.hpp"
 #include "support/async/one_shot.hpp"
@@ -49,6 +50,7 @@ using nlohmann::json;
 // Everything here but `commands` is touched on the driver's main thread only.
 struct Driver {
   shell::testing::RecordingShell shell;
+  shell::testing::RecordingCredentialStore keyring;
   std::size_t notifications_printed = 0;
   std::deque<async::OneShot<>> pending;
 
@@ -102,11 +104,11 @@ int main(int argc, char** argv) {
   async::Runtime runtime;
   Driver driver;
   driver.shell.config_dir = argv[1];
-  session::RefreshTokenStore(driver.shell, false).store(argv[2]);
+  session::RefreshTokenStore(driver.keyring.handle()).store(argv[2]);
   AppState state(driver.shell, runtime.executor());
   const auto client = session::ServiceClient::create(runtime.executor());
   if (!client) return 1;
-  session::RefreshTokenStore store(driver.shell, false);
+  session::RefreshTokenStore store(driver.keyring.handle());
   session::Session session(*client, store, state.now);
   // The program's one writer of the price-alert mark follows the session.
   session.subscribe([&state](bool signed_in) { window::set_alerts_checked_later(state, signed_in); });

@@ -33,7 +33,7 @@
 #include "session/refresh_token_store.hpp"
 #include "session/service_client.hpp"
 #include "session/session.hpp"
-#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/credential_store.hpp"
 #include "support/async/runtime.hpp"
 #include "support/json/object_reader.hpp"
 
@@ -193,8 +193,7 @@ int run_client(async::Runtime& runtime, session::ServiceClient& client, const st
 int run_session(async::Runtime& runtime, session::ServiceClient& client, std::vector<std::string> args) {
   const bool in_memory = !args.empty() && args.front() == "--memory";
   if (in_memory) args.erase(args.begin());
-  const auto shell = shell::gtk::make_shell();
-  session::RefreshTokenStore store(*shell, in_memory);
+  session::RefreshTokenStore store(in_memory ? nullptr : shell::gtk::make_credential_store());
   auto offset = std::make_shared<std::atomic<long long>>(0);
   auto now = [offset] { return session::Clock::now() + std::chrono::seconds(offset->load()); };
   session::Session session(client, store, now);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The session's tests: a session over the recording shell's credential store,
+// The session's tests: a session over a recording credential store,
 // steps run on the runtime with a limit, and the keyring entry they read.
 
 #include <chrono>
@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "session/session.hpp"
-#include "shell/testing/recording_shell.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 #include "support/async/one_shot.hpp"
 #include "support/async/runtime.hpp"
 
@@ -77,7 +77,7 @@ class TokenEndpoint {
   std::vector<std::string> revocations_;                  // with mutex_
 };
 
-// A session over a recording shell whose requests go to the test's
+// A session over a recording credential store whose requests go to the test's
 // transports (`offline` records the revocations) or, for steps that send
 // nothing, to the network client.
 struct SessionFixture : ::testing::Test {
@@ -85,7 +85,7 @@ struct SessionFixture : ::testing::Test {
   ~SessionFixture() override { runtime.join(); }
 
   void open(bool in_memory, std::optional<std::string> loaded) {
-    store = std::make_unique<RefreshTokenStore>(shell, in_memory);
+    store = std::make_unique<RefreshTokenStore>(in_memory ? nullptr : keyring.handle());
     session = std::make_unique<Session>(*client, *store, [this] { return now; }, std::move(loaded), erase_retry);
   }
 
@@ -94,7 +94,7 @@ struct SessionFixture : ::testing::Test {
 
   // A session whose requests go to `service`.
   void open_over(ServiceClient& service, std::optional<std::string> loaded) {
-    store = std::make_unique<RefreshTokenStore>(shell, false);
+    store = std::make_unique<RefreshTokenStore>(keyring.handle());
     session = std::make_unique<Session>(service, *store, [this] { return now; }, std::move(loaded), erase_retry);
   }
 
@@ -110,7 +110,7 @@ struct SessionFixture : ::testing::Test {
 
   // An offline session that reads its stored token itself.
   void open_loading() {
-    store = std::make_unique<RefreshTokenStore>(shell, false);
+    store = std::make_unique<RefreshTokenStore>(keyring.handle());
     session = std::make_unique<Session>(*offline, *store, [this] { return now; }, erase_retry);
     session->load();
   }
@@ -118,10 +118,10 @@ struct SessionFixture : ::testing::Test {
   // An offline session whose start-up read of a stored token waits on the
   // locked keyring's unlock prompt; true once it does.
   bool open_with_the_read_on_the_prompt() {
-    shell.credentials[entry] = "stored";
-    shell.lock_keyring();
+    keyring.credentials[entry] = "stored";
+    keyring.lock_keyring();
     open_loading();
-    return shell.await_keyring_prompt();
+    return keyring.await_keyring_prompt();
   }
 
   // Ends the session once its keyring thread has carried out what it was
@@ -129,10 +129,10 @@ struct SessionFixture : ::testing::Test {
   void close() { session.reset(); }
 
   bool stored(const std::string& token) {
-    return shell.await_credentials([&](const auto& held) { return held.contains(entry) && held.at(entry) == token; });
+    return keyring.await_credentials([&](const auto& held) { return held.contains(entry) && held.at(entry) == token; });
   }
   bool erased() {
-    return shell.await_credentials([](const auto& held) { return !held.contains(entry); });
+    return keyring.await_credentials([](const auto& held) { return !held.contains(entry); });
   }
 
   static net::awaitable<ApiResult<HttpAnswer>> record(std::vector<std::string>* bodies, HttpRequest request) {
@@ -170,7 +170,7 @@ struct SessionFixture : ::testing::Test {
       ServiceClient::over([this](HttpRequest request) { return record(&revocations, std::move(request)); });
   std::unique_ptr<TokenEndpoint> endpoint;
   std::unique_ptr<ServiceClient> token_service;
-  shell::testing::RecordingShell shell;
+  shell::testing::RecordingCredentialStore keyring;
   Clock::time_point now{std::chrono::hours(1)};
   std::unique_ptr<RefreshTokenStore> store;
   std::unique_ptr<Session> session;

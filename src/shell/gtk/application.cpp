@@ -37,13 +37,13 @@ std::vector<std::string> command_line_arguments(GApplicationCommandLine* command
 
 }  // namespace
 
-void GtkShell::dispatch(std::function<void()> work) {
+void GtkShell::dispatch_impl(std::function<void()> work) {
   // The default main context is the one the event loop runs; adding a
   // source to it is safe from any thread.
   g_idle_add_full(G_PRIORITY_DEFAULT, &run_work_cb, new Work{std::move(work), loop_ended_}, &free_work_cb);
 }
 
-RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks callbacks) {
+RunResult GtkShell::run_impl(const ApplicationOptions& options, ApplicationCallbacks callbacks) {
   options_ = options;
   callbacks_ = std::move(callbacks);
   if (!g_application_id_is_valid(options_.app_id.c_str())) {
@@ -99,7 +99,7 @@ RunResult GtkShell::run(const ApplicationOptions& options, ApplicationCallbacks 
   const int status = g_application_run(application_.get(), static_cast<int>(arguments.size()), argv.data());
   loop_ended_->store(true);
 
-  windows_.clear();
+  window_.reset();
   if (setup_failure_) {
     return RunResult{1, setup_failure_};
   }
@@ -133,12 +133,12 @@ gint GtkShell::handle_command_line(GApplicationCommandLine* command_line) {
   return 0;
 }
 
-void GtkShell::exit(int status) {
+void GtkShell::exit_impl(int status) {
   save_window_states();
   quit(status);
 }
 
-void GtkShell::prepare_exit() { save_window_states(); }
+void GtkShell::prepare_exit_impl() { save_window_states(); }
 
 void GtkShell::quit(int status) {
   if (exit_status_ || application_ == nullptr) {
@@ -149,17 +149,9 @@ void GtkShell::quit(int status) {
   g_application_quit(application_.get());
 }
 
-void GtkShell::window_closing(const std::string& label) {
-  if (label == main_window_label) {
-    save_window_states();
-  }
-}
+void GtkShell::window_closing() { save_window_states(); }
 
-void GtkShell::window_destroyed(const std::string& label) {
-  // Closing the main window ends the program the way Quit does.
-  if (label == main_window_label) {
-    quit(0);
-  }
-}
+// Closing the main window ends the program the way Quit does.
+void GtkShell::window_destroyed() { quit(0); }
 
 }  // namespace zenvaro::shell::gtk

@@ -24,9 +24,14 @@ const SecretSchema* credential_schema() {
   return &schema;
 }
 
-}  // namespace
+class SecretServiceStore final : public CredentialStore {
+ public:
+  std::optional<std::string> read(const std::string& target, const std::string& user) override;
+  bool write(const std::string& target, const std::string& user, const std::string& secret) override;
+  bool erase(const std::string& target, const std::string& user) override;
+};
 
-std::optional<std::string> read_secret(const std::string& target, const std::string& user) {
+std::optional<std::string> SecretServiceStore::read(const std::string& target, const std::string& user) {
   glib::ErrorSlot error;
   gchar* secret = secret_password_lookup_sync(credential_schema(), nullptr, error.out(), "target", target.c_str(),
                                               "user", user.c_str(), nullptr);
@@ -38,7 +43,7 @@ std::optional<std::string> read_secret(const std::string& target, const std::str
   return text;
 }
 
-bool delete_secret(const std::string& target, const std::string& user) {
+bool SecretServiceStore::erase(const std::string& target, const std::string& user) {
   glib::ErrorSlot error;
   secret_password_clear_sync(credential_schema(), nullptr, error.out(), "target", target.c_str(), "user",
                              user.c_str(), nullptr);
@@ -53,15 +58,19 @@ bool delete_secret(const std::string& target, const std::string& user) {
   return none_left;
 }
 
-bool write_secret(const std::string& target, const std::string& user, const std::string& secret) {
+bool SecretServiceStore::write(const std::string& target, const std::string& user, const std::string& secret) {
   // An item another program made under the same attributes is not replaced
   // by a store (its hidden attributes differ), and two items make later
   // reads pick either: keep one.
-  static_cast<void>(delete_secret(target, user));
+  static_cast<void>(erase(target, user));
   glib::ErrorSlot error;
   return secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, secret_label, secret.c_str(),
                                     nullptr, error.out(), "target", target.c_str(), "user", user.c_str(),
                                     nullptr) != FALSE;
 }
+
+}  // namespace
+
+std::unique_ptr<CredentialStore> make_credential_store() { return std::make_unique<SecretServiceStore>(); }
 
 }  // namespace zenvaro::shell::gtk

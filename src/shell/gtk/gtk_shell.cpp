@@ -1,7 +1,6 @@
 #include "shell/gtk/gtk_shell.hpp"
 
 #include "config/config.hpp"
-#include "shell/gtk/credential_store.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/message_dialog.hpp"
 #include "shell/gtk/notifications.hpp"
@@ -20,24 +19,16 @@ namespace zenvaro::shell::gtk {
 std::unique_ptr<Shell> make_shell() { return std::make_unique<GtkShell>(); }
 
 GtkShell::~GtkShell() {
-  // Windows go before the application and the web context they use.
-  windows_.clear();
+  // The window goes before the application and the web context it uses.
+  window_.reset();
 }
 
-MainWindow* GtkShell::find(const std::string& label) const {
-  const auto found = windows_.find(label);
-  if (found == windows_.end() || !found->second->is_open()) {
-    return nullptr;
-  }
-  return found->second.get();
-}
-
-std::filesystem::path GtkShell::data_dir() const {
+std::filesystem::path GtkShell::data_dir_impl() const {
   const std::string app_id = options_.app_id.empty() ? std::string(config::app_id) : options_.app_id;
   return std::filesystem::path(g_get_user_config_dir()) / app_id;
 }
 
-std::filesystem::path GtkShell::window_state_path() const { return data_dir() / config::window_state_file; }
+std::filesystem::path GtkShell::window_state_path() const { return data_dir_impl() / config::window_state_file; }
 
 WebKitWebContext* GtkShell::web_context() {
   if (web_context_ == nullptr) {
@@ -68,39 +59,38 @@ void GtkShell::start_main_window_page(const std::string& address) {
 
 glib::GObjectPtr<WebKitWebView> GtkShell::loading_view(const WindowOptions& options) {
   glib::GObjectPtr<WebKitWebView> started = std::move(started_view_);
-  if (started != nullptr && options.label == main_window_label && options.first_page == started_page_) {
+  if (started != nullptr && options.first_page == started_page_) {
     return started;
   }
   return start_page(options.first_page);
 }
 
-std::optional<std::string> GtkShell::create_window(const WindowOptions& options, WindowHooks hooks) {
+std::optional<std::string> GtkShell::create_window_impl(const WindowOptions& options, WindowHooks hooks) {
   if (application_ == nullptr) {
     return "the application is not running";
   }
-  if (find(options.label) != nullptr) {
-    return "a window labelled \"" + options.label + "\" is already open";
+  if (has_window_impl()) {
+    return "the main window is already open";
   }
   std::optional<WindowStateRecord> placement;
   if (options.remember_placement) {
     if (!window_states_) {
       window_states_ = read_window_state_file(window_state_path());
     }
-    if (const auto found = window_states_->find(options.label); found != window_states_->end()) {
+    if (const auto found = window_states_->find(main_window_state_key); found != window_states_->end()) {
       placement = found->second;
     }
   }
-  const std::string label = options.label;
   MainWindowEvents events;
   events.menu_item = [this](const std::string& id) {
     if (callbacks_.menu_event) {
       callbacks_.menu_event(id);
     }
   };
-  events.closing = [this, label] { window_closing(label); };
-  events.destroyed = [this, label] { window_destroyed(label); };
-  windows_[label] = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), loading_view(options),
-                                                 options, std::move(hooks), std::move(events), placement);
+  events.closing = [this] { window_closing(); };
+  events.destroyed = [this] { window_destroyed(); };
+  window_ = std::make_unique<MainWindow>(GTK_APPLICATION(application_.get()), loading_view(options), options,
+                                         std::move(hooks), std::move(events), placement);
   if (!icon_set_) {
     set_default_window_icon_when_idle(options_.app_id);
     icon_set_ = true;
@@ -108,168 +98,72 @@ std::optional<std::string> GtkShell::create_window(const WindowOptions& options,
   return std::nullopt;
 }
 
-bool GtkShell::has_window(const std::string& label) const { return find(label) != nullptr; }
+bool GtkShell::has_window_impl() const { return window_ != nullptr && window_->is_open(); }
 
-std::optional<std::string> GtkShell::user_agent(const std::string& label) const {
-  const MainWindow* window = find(label);
-  if (window == nullptr) {
-    return std::nullopt;
-  }
-  return glib::text_or_empty(webkit_settings_get_user_agent(webkit_web_view_get_settings(window->web_view())));
+std::string GtkShell::user_agent_impl() const {
+  return glib::text_or_empty(webkit_settings_get_user_agent(webkit_web_view_get_settings(web_view())));
 }
 
-bool GtkShell::set_user_agent(const std::string& label, const std::string& user_agent) {
-  MainWindow* window = find(label);
-  if (window == nullptr) {
-    return false;
-  }
-  webkit_settings_set_user_agent(webkit_web_view_get_settings(window->web_view()), user_agent.c_str());
-  return true;
+void GtkShell::set_user_agent_impl(const std::string& user_agent) {
+  webkit_settings_set_user_agent(webkit_web_view_get_settings(web_view()), user_agent.c_str());
 }
 
-std::optional<std::string> GtkShell::current_address(const std::string& label) const {
-  const MainWindow* window = find(label);
-  if (window == nullptr) {
-    return std::nullopt;
-  }
+std::optional<std::string> GtkShell::current_address_impl() const {
   // The address is null before the first load has begun.
-  const char* address = webkit_web_view_get_uri(window->web_view());
+  const char* address = webkit_web_view_get_uri(web_view());
   if (address == nullptr) {
     return std::nullopt;
   }
   return std::string(address);
 }
 
-bool GtkShell::navigate(const std::string& label, const std::string& address) {
-  MainWindow* window = find(label);
-  if (window == nullptr) {
-    return false;
-  }
-  load_address(window->web_view(), address);
-  return true;
+void GtkShell::navigate_impl(const std::string& address) { load_address(web_view(), address); }
+
+void GtkShell::reload_impl() { webkit_web_view_reload(web_view()); }
+
+void GtkShell::run_script_impl(const std::string& script) { evaluate_in_page(web_view(), script, nullptr); }
+
+void GtkShell::evaluate_script_impl(const std::string& script, ScriptDone done) {
+  evaluate_in_page(web_view(), script, std::move(done));
 }
 
-bool GtkShell::reload(const std::string& label) {
-  MainWindow* window = find(label);
-  if (window == nullptr) {
-    return false;
-  }
-  webkit_web_view_reload(window->web_view());
-  return true;
+void GtkShell::cookie_names_impl(const std::string& address, CookieNamesDone done) {
+  read_cookie_names(web_view(), address, std::move(done));
 }
 
-bool GtkShell::run_script(const std::string& label, const std::string& script) {
-  MainWindow* window = find(label);
-  if (window == nullptr) {
-    return false;
-  }
-  evaluate_in_page(window->web_view(), script, nullptr);
-  return true;
+void GtkShell::set_title_impl(const std::string& title) { gtk_window_set_title(window_->window(), title.c_str()); }
+
+void GtkShell::focus_impl() { window_->focus(); }
+
+bool GtkShell::is_fullscreen_impl() const { return window_->is_fullscreen(); }
+
+void GtkShell::set_fullscreen_impl(bool fullscreen) { window_->set_fullscreen(fullscreen); }
+
+bool GtkShell::set_menu_checked_impl(const std::string& id, bool checked) {
+  return window_->menu_bar().set_checked(id, checked);
 }
 
-void GtkShell::evaluate_script(const std::string& label, const std::string& script,
-                               std::function<void(std::optional<std::string> json)> done) {
-  MainWindow* window = find(label);
-  if (window == nullptr) {
-    done(std::nullopt);
-    return;
-  }
-  evaluate_in_page(window->web_view(), script, std::move(done));
+void GtkShell::show_message_impl(const MessageBox& box, MessageAnswer answer) {
+  // The box belongs to the window while there is one.
+  show_message_dialog(has_window_impl() ? window_->window() : nullptr, box, std::move(answer));
 }
 
-void GtkShell::cookie_names(const std::string& label, const std::string& address,
-                            std::function<void(std::optional<std::vector<std::string>> names)> done) {
-  MainWindow* window = find(label);
-  if (window == nullptr) {
-    done(std::nullopt);
-    return;
-  }
-  read_cookie_names(window->web_view(), address, std::move(done));
-}
+bool GtkShell::open_external_impl(const std::string& address) { return open_with_default_handler(address); }
 
-bool GtkShell::set_title(const std::string& label, const std::string& title) {
-  MainWindow* window = find(label);
-  if (window == nullptr) {
-    return false;
-  }
-  gtk_window_set_title(window->window(), title.c_str());
-  return true;
-}
-
-void GtkShell::focus(const std::string& label) {
-  if (MainWindow* window = find(label)) {
-    window->focus();
-  }
-}
-
-std::optional<bool> GtkShell::is_fullscreen(const std::string& label) const {
-  const MainWindow* window = find(label);
-  if (window == nullptr) {
-    return std::nullopt;
-  }
-  return window->is_fullscreen();
-}
-
-bool GtkShell::set_fullscreen(const std::string& label, bool fullscreen) {
-  MainWindow* window = find(label);
-  if (window == nullptr) {
-    return false;
-  }
-  window->set_fullscreen(fullscreen);
-  return true;
-}
-
-bool GtkShell::set_menu_checked(const std::string& label, MenuPosition position, bool checked) {
-  MainWindow* window = find(label);
-  return window != nullptr && window->menu_bar().set_checked(position, checked);
-}
-
-std::optional<MenuBar> GtkShell::menu(const std::string& label) const {
-  const MainWindow* window = find(label);
-  if (window == nullptr) {
-    return std::nullopt;
-  }
-  return window->menu_bar().current();
-}
-
-void GtkShell::show_message(const MessageBox& box, MessageAnswer answer) {
-  const MainWindow* window = find(main_window_label);
-  show_message_dialog(window != nullptr ? window->window() : nullptr, box, std::move(answer));
-}
-
-bool GtkShell::open_external(const std::string& address) { return open_with_default_handler(address); }
-
-void GtkShell::show_notification(const std::string& title, const std::string& body,
-                                 std::function<void(bool shown)> done) {
+void GtkShell::show_notification_impl(const std::string& title, const std::string& body,
+                                      std::function<void(bool shown)> done) {
   send_notification(options_.app_id, title, body, std::move(done));
 }
 
-std::optional<std::string> GtkShell::read_credential(const std::string& target, const std::string& user) {
-  return read_secret(target, user);
-}
-
-bool GtkShell::write_credential(const std::string& target, const std::string& user, const std::string& secret) {
-  return write_secret(target, user, secret);
-}
-
-bool GtkShell::delete_credential(const std::string& target, const std::string& user) {
-  return delete_secret(target, user);
-}
-
 void GtkShell::save_window_states() {
-  bool remembered = false;
-  for (const auto& [label, window] : windows_) {
-    if (window->is_open() && window->remembers_placement()) {
-      if (!window_states_) {
-        window_states_ = read_window_state_file(window_state_path());
-      }
-      (*window_states_)[label] = window->placement();
-      remembered = true;
-    }
+  if (!has_window_impl() || !window_->remembers_placement()) {
+    return;
   }
-  if (remembered) {
-    write_window_state_file(window_state_path(), *window_states_);
+  if (!window_states_) {
+    window_states_ = read_window_state_file(window_state_path());
   }
+  (*window_states_)[main_window_state_key] = window_->placement();
+  write_window_state_file(window_state_path(), *window_states_);
 }
 
 }  // namespace zenvaro::shell::gtk

@@ -1,10 +1,9 @@
 #pragma once
 
-// The GTK shell's state: the application, the web context shared by its
-// windows, the windows by label, and the remembered placements.
+// The GTK shell's state: the application, the web context, the main window
+// and the remembered placements.
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,50 +21,38 @@ namespace zenvaro::shell::gtk {
 class GtkShell final : public Shell {
  public:
   GtkShell() = default;
-  GtkShell(const GtkShell&) = delete;
-  GtkShell& operator=(const GtkShell&) = delete;
   ~GtkShell() override;
 
-  [[nodiscard]] RunResult run(const ApplicationOptions& options, ApplicationCallbacks callbacks) override;
-  void dispatch(std::function<void()> work) override;
-
-  [[nodiscard]] std::optional<std::string> create_window(const WindowOptions& options, WindowHooks hooks) override;
-  [[nodiscard]] bool has_window(const std::string& label) const override;
-  [[nodiscard]] std::optional<std::string> user_agent(const std::string& label) const override;
-  bool set_user_agent(const std::string& label, const std::string& user_agent) override;
-  [[nodiscard]] std::optional<std::string> current_address(const std::string& label) const override;
-  bool navigate(const std::string& label, const std::string& address) override;
-  bool reload(const std::string& label) override;
-  bool run_script(const std::string& label, const std::string& script) override;
-  void evaluate_script(const std::string& label, const std::string& script,
-                       std::function<void(std::optional<std::string> json)> done) override;
-  void cookie_names(const std::string& label, const std::string& address,
-                    std::function<void(std::optional<std::vector<std::string>> names)> done) override;
-  bool set_title(const std::string& label, const std::string& title) override;
-  void focus(const std::string& label) override;
-  [[nodiscard]] std::optional<bool> is_fullscreen(const std::string& label) const override;
-  bool set_fullscreen(const std::string& label, bool fullscreen) override;
-  bool set_menu_checked(const std::string& label, MenuPosition position, bool checked) override;
-  [[nodiscard]] std::optional<MenuBar> menu(const std::string& label) const override;
-
-  void show_message(const MessageBox& box, MessageAnswer answer) override;
-  bool open_external(const std::string& address) override;
-  void show_notification(const std::string& title, const std::string& body,
-                         std::function<void(bool shown)> done) override;
-
-  [[nodiscard]] std::filesystem::path data_dir() const override;
-
-  [[nodiscard]] std::optional<std::string> read_credential(const std::string& target,
-                                                           const std::string& user) override;
-  bool write_credential(const std::string& target, const std::string& user, const std::string& secret) override;
-  bool delete_credential(const std::string& target, const std::string& user) override;
-
-  void exit(int status) override;
-  void prepare_exit() override;
-
  private:
-  // The window with this label while it is open.
-  [[nodiscard]] MainWindow* find(const std::string& label) const;
+  [[nodiscard]] RunResult run_impl(const ApplicationOptions& options, ApplicationCallbacks callbacks) override;
+  void dispatch_impl(std::function<void()> work) override;
+  [[nodiscard]] std::optional<std::string> create_window_impl(const WindowOptions& options,
+                                                              WindowHooks hooks) override;
+  void show_message_impl(const MessageBox& box, MessageAnswer answer) override;
+  bool open_external_impl(const std::string& address) override;
+  void show_notification_impl(const std::string& title, const std::string& body,
+                              std::function<void(bool shown)> done) override;
+  [[nodiscard]] std::filesystem::path data_dir_impl() const override;
+  void exit_impl(int status) override;
+  void prepare_exit_impl() override;
+
+  [[nodiscard]] bool has_window_impl() const override;
+  [[nodiscard]] std::string user_agent_impl() const override;
+  void set_user_agent_impl(const std::string& user_agent) override;
+  [[nodiscard]] std::optional<std::string> current_address_impl() const override;
+  void navigate_impl(const std::string& address) override;
+  void reload_impl() override;
+  void run_script_impl(const std::string& script) override;
+  void evaluate_script_impl(const std::string& script, ScriptDone done) override;
+  void cookie_names_impl(const std::string& address, CookieNamesDone done) override;
+  void set_title_impl(const std::string& title) override;
+  void focus_impl() override;
+  [[nodiscard]] bool is_fullscreen_impl() const override;
+  void set_fullscreen_impl(bool fullscreen) override;
+  bool set_menu_checked_impl(const std::string& id, bool checked) override;
+
+  // The web view of the open main window.
+  [[nodiscard]] WebKitWebView* web_view() const { return window_->web_view(); }
   [[nodiscard]] std::filesystem::path window_state_path() const;
   [[nodiscard]] WebKitWebContext* web_context();
   // A new web view on the shell's context, already loading `address`, with
@@ -75,13 +62,13 @@ class GtkShell final : public Shell {
   // the main window takes that view when it is built.
   void start_main_window_page(const std::string& address);
   // The view that a window of `options` shows: the one started early when
-  // `options` are the main window's on the same page, else a new one. An
-  // early view that is not taken is dropped.
+  // it is on the same page, else a new one. An early view that is not taken
+  // is dropped.
   [[nodiscard]] glib::GObjectPtr<WebKitWebView> loading_view(const WindowOptions& options);
-  // Records the placement of every open window that remembers it, then writes the file.
+  // Records the placement of the open window when it remembers it, then writes the file.
   void save_window_states();
-  void window_closing(const std::string& label);
-  void window_destroyed(const std::string& label);
+  void window_closing();
+  void window_destroyed();
   void quit(int status);
   gint handle_command_line(GApplicationCommandLine* command_line);
 
@@ -93,7 +80,7 @@ class GtkShell final : public Shell {
   glib::GObjectPtr<WebKitWebContext> web_context_;
   glib::GObjectPtr<WebKitWebView> started_view_;
   std::string started_page_;
-  std::map<std::string, std::unique_ptr<MainWindow>, std::less<>> windows_;
+  std::unique_ptr<MainWindow> window_;
   std::optional<WindowStates> window_states_;
   bool set_up_ = false;
   bool icon_set_ = false;

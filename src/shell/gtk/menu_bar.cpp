@@ -47,7 +47,7 @@ GtkWidget* MenuBarView::make_item(const MenuItem& item, MenuPosition position, G
 void MenuBarView::item_activated_cb(GtkMenuItem*, gpointer data) {
   const auto* binding = static_cast<const Binding*>(data);
   MenuBarView& view = *binding->view;
-  const MenuItem& item = view.model_[binding->position.menu].items[binding->position.item];
+  const MenuItem& item = view.item_at(binding->position);
   if (item.kind == MenuItem::Kind::close_window) {
     if (view.close_window_) {
       view.close_window_();
@@ -57,36 +57,27 @@ void MenuBarView::item_activated_cb(GtkMenuItem*, gpointer data) {
   }
 }
 
-const MenuBarView::Binding* MenuBarView::binding_at(MenuPosition position) const {
-  for (const auto& binding : bindings_) {
-    if (binding->position == position) {
-      return binding.get();
-    }
-  }
-  return nullptr;
+const MenuItem& MenuBarView::item_at(MenuPosition position) const {
+  return model_[position.menu].items[position.item];
 }
 
-MenuBar MenuBarView::current() const {
-  MenuBar bar = model_;
+bool MenuBarView::set_checked(const std::string& id, bool checked) {
+  // Bindings follow the model's order, so the first match is the first item.
   for (const auto& binding : bindings_) {
-    MenuItem& item = bar[binding->position.menu].items[binding->position.item];
-    if (item.kind == MenuItem::Kind::check) {
-      item.checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(binding->widget)) != FALSE;
+    const MenuItem& item = item_at(binding->position);
+    if (item.id != id) {
+      continue;
     }
+    if (item.kind != MenuItem::Kind::check) {
+      return false;
+    }
+    // Changing the mark emits "activate", which must not look like a click.
+    g_signal_handler_block(binding->widget, binding->handler);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(binding->widget), checked ? TRUE : FALSE);
+    g_signal_handler_unblock(binding->widget, binding->handler);
+    return true;
   }
-  return bar;
-}
-
-bool MenuBarView::set_checked(MenuPosition position, bool checked) {
-  const Binding* binding = binding_at(position);
-  if (binding == nullptr || !GTK_IS_CHECK_MENU_ITEM(binding->widget)) {
-    return false;
-  }
-  // Changing the mark emits "activate", which must not look like a click.
-  g_signal_handler_block(binding->widget, binding->handler);
-  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(binding->widget), checked ? TRUE : FALSE);
-  g_signal_handler_unblock(binding->widget, binding->handler);
-  return true;
+  return false;
 }
 
 }  // namespace zenvaro::shell::gtk

@@ -3,6 +3,7 @@
 // The menu bar drawn from the menu model: mnemonics, accelerators, check
 // items and the close-window item.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,14 +25,17 @@ class MenuBarView {
   MenuBarView& operator=(const MenuBarView&) = delete;
 
   [[nodiscard]] GtkWidget* widget() const { return bar_; }
-  // The model with the check marks as they are now (GTK flips a check
-  // item's mark by itself when it is clicked).
-  [[nodiscard]] MenuBar current() const;
-  // Sets a check item's mark without reporting it as chosen; false when
-  // the position names no check item.
-  bool set_checked(MenuPosition position, bool checked);
+  // Sets the mark of the first item with this id without reporting it as
+  // chosen; false, and nothing changed, when that item is no check item.
+  bool set_checked(const std::string& id, bool checked);
 
  private:
+  // Where an item sits: submenu index and item index inside it.
+  struct MenuPosition {
+    std::size_t menu = 0;
+    std::size_t item = 0;
+  };
+
   struct Binding {
     MenuBarView* view;
     MenuPosition position;
@@ -40,7 +44,7 @@ class MenuBarView {
   };
 
   GtkWidget* make_item(const MenuItem& item, MenuPosition position, GtkAccelGroup* accelerators);
-  [[nodiscard]] const Binding* binding_at(MenuPosition position) const;
+  [[nodiscard]] const MenuItem& item_at(MenuPosition position) const;
 
   static void item_activated_cb(GtkMenuItem* item, gpointer binding);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The window-state file: one record per window label, kept in physical
+// The window-state file: one record per window key, kept in physical
 // pixels. Reading and writing the text are pure so that the exact format
 // (member order, indentation, what counts as broken) is checked without a
 // display.
@@ -28,6 +28,9 @@ struct WindowStateRecord {
 };
 
 using WindowStates = std::map<std::string, WindowStateRecord, std::less<>>;
+
+// The key of the main window's record: part of the file's format.
+inline constexpr char main_window_state_key[] = "main";
 
 // The record to keep of a window on a display that neither reports nor sets
 // window positions (Wayland): its size and states as measured, and the

@@ -4,10 +4,7 @@
 // without a display. Work dispatched to the "main thread" queues until the
 // test runs it.
 
-#include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
 
 #include "shell/shell.hpp"
@@ -21,53 +18,8 @@ class RecordingShell : public Shell {
     MessageAnswer answer;
   };
 
-  RunResult run(const ApplicationOptions& options, ApplicationCallbacks callbacks) override;
-  void dispatch(std::function<void()> work) override;
-  std::optional<std::string> create_window(const WindowOptions& options, WindowHooks hooks) override;
-  bool has_window(const std::string& label) const override;
-  std::optional<std::string> user_agent(const std::string& label) const override;
-  bool set_user_agent(const std::string& label, const std::string& user_agent) override;
-  std::optional<std::string> current_address(const std::string& label) const override;
-  bool navigate(const std::string& label, const std::string& address) override;
-  bool reload(const std::string& label) override;
-  bool run_script(const std::string& label, const std::string& script) override;
-  void evaluate_script(const std::string& label, const std::string& script,
-                       std::function<void(std::optional<std::string>)> done) override;
-  void cookie_names(const std::string& label, const std::string& address,
-                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
-  bool set_title(const std::string& label, const std::string& title) override;
-  void focus(const std::string& label) override;
-  std::optional<bool> is_fullscreen(const std::string& label) const override;
-  bool set_fullscreen(const std::string& label, bool fullscreen) override;
-  bool set_menu_checked(const std::string& label, MenuPosition position, bool checked) override;
-  std::optional<MenuBar> menu(const std::string& label) const override;
-  void show_message(const MessageBox& box, MessageAnswer answer) override;
-  bool open_external(const std::string& address) override;
-  void show_notification(const std::string& title, const std::string& body,
-                         std::function<void(bool shown)> done) override;
-  std::filesystem::path data_dir() const override;
-  std::optional<std::string> read_credential(const std::string& target, const std::string& user) override;
-  bool write_credential(const std::string& target, const std::string& user, const std::string& secret) override;
-  bool delete_credential(const std::string& target, const std::string& user) override;
-  void exit(int status) override;
-  void prepare_exit() override;
-
   // Runs queued main-thread work until none is left; returns how many ran.
   std::size_t run_dispatched();
-
-  using Credentials = std::map<std::pair<std::string, std::string>, std::string>;
-  // The keyring's collection is locked: a read of an entry that exists and
-  // every write wait on an unlock prompt until the test answers it, and an
-  // erase fails at once, as the Secret Service does.
-  void lock_keyring();
-  // The collection is unlocked elsewhere, without a prompt.
-  void unlock_keyring();
-  // True once a call waits on the unlock prompt, within `limit`.
-  bool await_keyring_prompt(std::chrono::milliseconds limit = std::chrono::seconds(5));
-  void answer_keyring_prompt(bool unlock);
-  // True once `holds` is true of the credentials, within `limit`.
-  bool await_credentials(const std::function<bool(const Credentials&)>& holds,
-                         std::chrono::milliseconds limit = std::chrono::seconds(5));
 
   // What the behaviour did, in order.
   bool window_exists = false;
@@ -90,26 +42,40 @@ class RecordingShell : public Shell {
   std::vector<std::pair<std::string, std::string>> notifications;
   // Whether the notification server takes them (refused ones are not recorded).
   bool notifications_accepted = true;
-  // Changed by the credential calls (a session's keyring thread): read it
-  // directly only while nothing may call them, else through
-  // await_credentials().
-  Credentials credentials;
   std::optional<int> exit_status;
   int exit_preparations = 0;
   std::filesystem::path config_dir = "/nonexistent";
 
- private:
-  // With keyring_mutex_: whether the call may go on (the prompt, if any,
-  // was answered with an unlock).
-  bool pass_keyring_prompt(std::unique_lock<std::mutex>& lock);
+ protected:
+  RunResult run_impl(const ApplicationOptions& options, ApplicationCallbacks callbacks) override;
+  void dispatch_impl(std::function<void()> work) override;
+  std::optional<std::string> create_window_impl(const WindowOptions& options, WindowHooks hooks) override;
+  void show_message_impl(const MessageBox& box, MessageAnswer answer) override;
+  bool open_external_impl(const std::string& address) override;
+  void show_notification_impl(const std::string& title, const std::string& body,
+                              std::function<void(bool shown)> done) override;
+  std::filesystem::path data_dir_impl() const override;
+  void exit_impl(int status) override;
+  void prepare_exit_impl() override;
 
+  bool has_window_impl() const override;
+  std::string user_agent_impl() const override;
+  void set_user_agent_impl(const std::string& user_agent) override;
+  std::optional<std::string> current_address_impl() const override;
+  void navigate_impl(const std::string& address) override;
+  void reload_impl() override;
+  void run_script_impl(const std::string& script) override;
+  void evaluate_script_impl(const std::string& script, ScriptDone done) override;
+  void cookie_names_impl(const std::string& address, CookieNamesDone done) override;
+  void set_title_impl(const std::string& title) override;
+  void focus_impl() override;
+  bool is_fullscreen_impl() const override;
+  void set_fullscreen_impl(bool fullscreen) override;
+  bool set_menu_checked_impl(const std::string& id, bool checked) override;
+
+ private:
   std::mutex dispatch_mutex_;
   std::deque<std::function<void()>> dispatched_;
-  std::mutex keyring_mutex_;
-  std::condition_variable keyring_changed_;
-  bool keyring_locked_ = false;               // with keyring_mutex_
-  bool prompt_up_ = false;                    // with keyring_mutex_
-  std::optional<bool> prompt_answer_;         // with keyring_mutex_
 };
 
 }  // namespace zenvaro::shell::testing

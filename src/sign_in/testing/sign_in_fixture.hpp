@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "session/session.hpp"
+#include "shell/testing/recording_credential_store.hpp"
 #include "shell/testing/recording_shell.hpp"
 #include "sign_in/browser_sign_in.hpp"
 #include "state/app_state.hpp"
@@ -152,11 +153,12 @@ struct SessionOverFakeService : ::testing::Test {
 
   async::Runtime runtime;
   shell::testing::RecordingShell shell;
+  shell::testing::RecordingCredentialStore keyring;
   AppState state{shell, runtime.executor()};
   FakeService service;
   std::unique_ptr<session::ServiceClient> client =
       session::ServiceClient::over([this](session::HttpRequest request) { return answer_from(&service, std::move(request)); });
-  session::RefreshTokenStore store{shell, false};
+  session::RefreshTokenStore store{keyring.handle()};
   session::Session session{*client, store, [] { return Clock::now(); }, std::nullopt};
   window::SiteScripts site{state};
   std::mutex announced_mutex;
