@@ -36,6 +36,7 @@
 #include "oauth/loopback_listener.hpp"
 #include "oauth/testing/tcp_peer.hpp"
 #include "support/async/runtime.hpp"
+#include "support/async/task_group.hpp"
 
 namespace {
 
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
   ::close(report_pipe[1]);
 
   zenvaro::async::Runtime runtime;
-  zenvaro::oauth::LoopbackListener listener(runtime.executor());
+  zenvaro::async::TaskGroup connections(runtime.executor(), zenvaro::async::report_to_stderr("a connection"));
+  zenvaro::oauth::LoopbackListener listener(connections);
   const auto port = listener.start();
   if (!port) return 2;
   const std::size_t descriptors_before = open_descriptors();
@@ -199,6 +201,7 @@ int main(int argc, char** argv) {
   const std::size_t descriptors_after = open_descriptors();
   const long memory_after = resident_kib();
   listener.stop();
+  connections.stop();
   runtime.join();
 
   std::string report;

@@ -53,8 +53,14 @@ int main(int argc, char** argv) {
     }
   }
   void* program = ::dlopen(program_module_path().c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (program == nullptr) zenvaro::config::fail_to_start(::dlerror());
+  if (program == nullptr) {
+    zenvaro::config::report_start_failure(::dlerror());
+    return 1;
+  }
   const auto program_main = reinterpret_cast<ProgramMain>(::dlsym(program, "zenvaro_program_main"));
-  if (program_main == nullptr) zenvaro::config::fail_to_start(::dlerror());
+  if (program_main == nullptr) {
+    zenvaro::config::report_start_failure(::dlerror());
+    return 1;
+  }
   return program_main(argc, argv);
 }

@@ -12,6 +12,6 @@
 extern "C" __attribute__((visibility("default"))) int zenvaro_program_main(int argc, char** argv) {
   zenvaro::trace::phase("main");
   const auto shell = zenvaro::shell::gtk::make_shell();
-  zenvaro::startup::run(*shell, zenvaro::shell::gtk::make_credential_store(),
-                        std::vector<std::string>(argv, argv + argc));
+  return zenvaro::startup::run(*shell, zenvaro::shell::gtk::make_credential_store(),
+                               std::vector<std::string>(argv, argv + argc));
 }

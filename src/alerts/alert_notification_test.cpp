@@ -70,7 +70,7 @@ TEST(AlertNotification, ShowsOnTheMainThreadAndReturnsOnceHandedOver) {
     zenvaro::testing::WindowFixture f;
     f.shell.notifications_accepted = accepted;
     std::vector<std::string> finished;
-    async::spawn(f.tasks.get_executor(), show_two(f.shell, &finished), nullptr);
+    f.start(show_two(f.shell, &finished));
     f.tasks.poll();
     EXPECT_TRUE(finished.empty()) << "waits for the main thread";
     f.settle();

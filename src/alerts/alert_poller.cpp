@@ -9,17 +9,13 @@
 #include "alerts/seen_map.hpp"
 #include "state/main_thread.hpp"
 #include "support/async/first_of.hpp"
-#include "support/async/runtime.hpp"
 #include "support/exception_text.hpp"
-#include "window/main_window_ops.hpp"
 
 namespace zenvaro::alerts {
 namespace {
 
 namespace net = boost::asio;
 using session::ApiError;
-
-net::awaitable<void> sleep_seconds(std::chrono::seconds duration) { co_await async::sleep_for(duration); }
 
 // What one poller carries from poll to poll.
 struct PollerMemory {
@@ -95,6 +91,23 @@ bool is_plain_alert_id(const std::string& id) {
 
 std::string alert_events_path(const std::string& id) { return std::string(alert_list_path) + "/" + id + "/events"; }
 
+net::awaitable<void> timer_wait(std::chrono::seconds duration) { co_await async::sleep_for(duration); }
+
+AlertPoller::AlertPoller(AppState& state, session::ServiceClient& client, session::Session& session, PollerWait wait)
+    : state_(state),
+      client_(client),
+      session_(session),
+      wait_(std::move(wait)),
+      tasks_(state.tasks, async::report_to_stderr("the price-alert poller")) {}
+
+void AlertPoller::follow(bool signed_in) {
+  if (signed_in) {
+    start();
+    return;
+  }
+  signed_out_.with([](async::OneShot<>& signal) { signal.fire(); });
+}
+
 boost::asio::awaitable<void> AlertPoller::run(PollerWait wait) {
   if (state_.self_check()) co_return;
   if (running_.exchange(true)) co_return;
@@ -105,16 +118,29 @@ boost::asio::awaitable<void> AlertPoller::run(PollerWait wait) {
     // running and started none: this one goes on for it.
     if (!session_.signed_in() || running_.exchange(true)) break;
   }
-  window::set_alerts_checked_later(state_, session_.signed_in());
+}
+
+boost::asio::awaitable<bool> AlertPoller::wait_signed_in(PollerWait& wait, std::chrono::seconds duration,
+                                                         async::OneShot<> signed_out) {
+  auto waiting = wait(duration);
+  auto ending = signed_out.wait();
+  const auto first = co_await async::first_of(std::move(waiting), std::move(ending));
+  co_return first.index() == 0;
 }
 
 boost::asio::awaitable<void> AlertPoller::poll_while_signed_in(PollerWait& wait) {
+  // Made before the look at the session: a sign-out after that look fires it.
+  async::OneShot<> signed_out = signed_out_.with([](async::OneShot<>& signal) {
+    if (signal.fired()) signal = async::OneShot<>();
+    return signal;
+  });
+  if (!session_.signed_in()) co_return;
   PollerMemory memory;
   memory.seen_file = co_await seen_file_path(state_.shell);
   if (memory.seen_file) memory.seen = load_seen_map(*memory.seen_file);
 
-  auto first = wait(first_poll_delay);
-  co_await std::move(first);
+  auto first = wait_signed_in(wait, first_poll_delay, signed_out);
+  if (!co_await std::move(first)) co_return;
   while (session_.signed_in()) {
     // A fault in one poll ends that poll, not the poller.
     bool ended = false;
@@ -126,13 +152,13 @@ boost::asio::awaitable<void> AlertPoller::poll_while_signed_in(PollerWait& wait)
     }
     if (error) std::fprintf(stderr, "Zenvaro: a price-alert poll failed: %s\n", exception_text(error).c_str());
     if (ended) break;
-    auto pause = wait(poll_interval);
-    co_await std::move(pause);
+    auto pause = wait_signed_in(wait, poll_interval, signed_out);
+    if (!co_await std::move(pause)) break;
   }
 }
 
-void AlertPoller::start() { start(&sleep_seconds); }
+void AlertPoller::start() { start(wait_); }
 
-void AlertPoller::start(PollerWait wait) { async::spawn(state_.tasks, run(std::move(wait)), nullptr); }
+void AlertPoller::start(PollerWait wait) { static_cast<void>(tasks_.spawn(run(std::move(wait)))); }
 
 }  // namespace zenvaro::alerts

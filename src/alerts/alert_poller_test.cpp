@@ -1,6 +1,9 @@
 #include "alerts/alert_poller.hpp"
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include "alerts/testing/manual_waits.hpp"
 #include "session/refresh_token_store.hpp"
 #include "session/session.hpp"
+#include "shell/testing/recording_shell.hpp"
 #include "shell/testing/recording_credential_store.hpp"
 #include "support/async/runtime.hpp"
 #include "support/testing/temp_folder.hpp"
@@ -31,14 +35,28 @@ struct PollerFixture : zenvaro::testing::WindowFixture {
         client(session::ServiceClient::over(std::move(transport))),
         store(mode == RunMode::self_check ? nullptr : keyring.handle()),
         session(*client, store, state.now, std::move(refresh_token)),
-        poller(state, *client, session) {}
+        poller(state, *client, session, waits.wait()) {
+    session.subscribe([this](bool signed_in) { poller.follow(signed_in); });
+  }
+
+  // The poller's task ends on this thread, which runs the tasks.
+  ~PollerFixture() {
+    settle_while([this] { poller.stop(); });
+  }
 
   shell::testing::RecordingCredentialStore keyring;
   std::unique_ptr<session::ServiceClient> client;
   session::RefreshTokenStore store;
   session::Session session;
+  // The poller's own waits; a test may start it with others.
+  testing::ManualWaits waits;
   AlertPoller poller;
 };
+
+boost::asio::awaitable<void> sign_in(session::Session& session, std::string refresh_token) {
+  session::TokenPair pair{"a", std::move(refresh_token), 3600};
+  static_cast<void>(co_await session.install_tokens(std::move(pair)));
+}
 
 TEST(AlertPoller, OnlyPlainIdsGoIntoTheEventsPath) {
   const std::vector<std::pair<std::string, bool>> cases = {
@@ -50,7 +68,7 @@ TEST(AlertPoller, OnlyPlainIdsGoIntoTheEventsPath) {
   EXPECT_EQ(alert_events_path("9f1c-2b"), "/v1/me/alerts/9f1c-2b/events");
 }
 
-TEST(AlertPoller, SignedOutAtTheFirstCheckEndsAfterTheFirstDelayAndClearsTheMark) {
+TEST(AlertPoller, StartedSignedOutEndsAtOnceAndLeavesTheMarkAlone) {
   PollerFixture f;
   zenvaro::testing::TempFolder folder;
   f.shell.config_dir = folder.path();
@@ -58,35 +76,31 @@ TEST(AlertPoller, SignedOutAtTheFirstCheckEndsAfterTheFirstDelayAndClearsTheMark
   testing::ManualWaits waits;
   f.poller.start(waits.wait());
   f.settle();
-  EXPECT_TRUE(f.poller.running());
-  EXPECT_EQ(waits.asked(), (std::vector<std::chrono::seconds>{20s}));
-  EXPECT_TRUE(f.alerts_checked()) << "nothing happens before the first delay has passed";
-
-  ASSERT_TRUE(waits.pass());
-  f.settle();
   EXPECT_FALSE(f.poller.running());
-  EXPECT_FALSE(f.alerts_checked());
-  EXPECT_EQ(waits.asked().size(), 1U) << "no interval after the loop ended";
+  EXPECT_TRUE(waits.asked().empty()) << "no wait while signed out";
+  EXPECT_TRUE(f.alerts_checked()) << "the session's signal, not the poller, writes the mark";
   EXPECT_FALSE(std::filesystem::exists(folder.path() / seen_file_name)) << "nothing polled, nothing written";
 }
 
-TEST(AlertPoller, TwoStartsLeaveOnePoller) {
-  PollerFixture f;
-  testing::ManualWaits waits;
-  f.poller.start(waits.wait());
-  f.poller.start(waits.wait());
+TEST(AlertPoller, TwoStartsLeaveOnePollerThatFollowsTheSessionsSignal) {
+  PollerFixture f(RunMode::normal, "r0");
+  f.poller.start();
+  f.poller.start();
   f.settle();
   EXPECT_TRUE(f.poller.running());
-  EXPECT_EQ(waits.asked().size(), 1U) << "the second start ended at once";
+  EXPECT_EQ(f.waits.asked(), (std::vector<std::chrono::seconds>{20s})) << "the second start ended at once";
 
-  // Once the first has ended, a new start runs again.
-  ASSERT_TRUE(waits.pass());
+  // The sign-out ends the first delay without the wait passing.
+  f.start(f.session.sign_out());
   f.settle();
   EXPECT_FALSE(f.poller.running());
-  f.poller.start(waits.wait());
+  EXPECT_EQ(f.waits.asked().size(), 1U) << "no poll and no interval after the sign-out";
+
+  // The next sign-in starts it again.
+  f.start(sign_in(f.session, "r1"));
   f.settle();
   EXPECT_TRUE(f.poller.running());
-  EXPECT_EQ(waits.asked().size(), 2U);
+  EXPECT_EQ(f.waits.asked(), (std::vector<std::chrono::seconds>{20s, 20s}));
 }
 
 // The service as the poller sees it: any POST is a token answer; the first
@@ -131,7 +145,7 @@ TEST(AlertPoller, AnExceptionEndsThatPollOnly) {
   ASSERT_EQ(f.shell.notifications.size(), 1U) << "the next poll runs as usual";
   EXPECT_EQ(f.shell.notifications[0].first, "Price alert: Ember");
   EXPECT_EQ(zenvaro::testing::read_file(folder.path() / seen_file_name), R"({"a1":"s1"})");
-  async::spawn(f.tasks.get_executor(), f.session.sign_out(), nullptr);
+  f.start(f.session.sign_out());
   f.settle();
   ASSERT_TRUE(waits.pass());
   f.settle();
@@ -151,6 +165,104 @@ TEST(AlertPoller, SelfCheckModeDoesNothing) {
   EXPECT_TRUE(waits.asked().empty());
   EXPECT_TRUE(f.alerts_checked()) << "the menu is left alone";
   EXPECT_EQ(zenvaro::testing::read_file(folder.path() / seen_file_name), "{}");
+}
+
+// The service for a poller that polls: a token for any POST, an alert list
+// with nothing in it; `lists` counts the list requests.
+boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> empty_list(std::atomic<int>* lists,
+                                                                           session::HttpRequest request) {
+  if (request.method == "POST") {
+    co_return session::HttpAnswer{200, R"({"access_token":"a","refresh_token":"r","expires_in":3600})"};
+  }
+  if (request.address.ends_with(alert_list_path)) {
+    ++*lists;
+    co_return session::HttpAnswer{200, R"({"items":[]})"};
+  }
+  co_return session::HttpAnswer{404, R"({"error":"not_found"})"};
+}
+
+// The program's own timer for the 900-second interval (the first delay is
+// cut to nothing): a sign-out must end that wait at once. The case has a
+// ctest timeout far below the interval (src/CMakeLists.txt), so a poller
+// that waits it out fails there.
+TEST(AlertPollerTimer, ASignOutEndsTheIntervalAtOnce) {
+  std::atomic<int> lists{0};
+  PollerFixture f(RunMode::normal, "r0",
+                  [&lists](session::HttpRequest request) { return empty_list(&lists, std::move(request)); });
+  std::vector<std::chrono::seconds> asked;
+  f.poller.start([&asked](std::chrono::seconds duration) {
+    asked.push_back(duration);
+    return timer_wait(duration == first_poll_delay ? 0s : duration);
+  });
+  // Runs the tasks and the main thread in real time until `done`; bounded
+  // beyond the interval, so that the ctest timeout ends a poller that waits.
+  const auto run_until = [&f](const auto& done) {
+    for (int round = 0; round < 100'000 && !done(); ++round) {
+      f.tasks.restart();
+      f.tasks.run_one_for(10ms);
+      f.shell.run_dispatched();
+    }
+    return done();
+  };
+  ASSERT_TRUE(run_until([&asked] { return asked.size() == 2; }));
+  EXPECT_EQ(asked, (std::vector<std::chrono::seconds>{20s, 900s}));
+  EXPECT_EQ(lists.load(), 1);
+
+  f.start(f.session.sign_out());
+  ASSERT_TRUE(run_until([&f] { return !f.poller.running(); }));
+  EXPECT_EQ(asked.size(), 2U) << "no wait after the sign-out";
+  EXPECT_EQ(lists.load(), 1) << "no poll after the sign-out";
+}
+
+// What the poller's wait holds: the test watches it through a weak pointer,
+// and `touched` tells whether the task went on after its wait.
+struct WaitWatch {
+  std::weak_ptr<int> held;
+  std::atomic<int> begun{0};
+  std::atomic<bool> touched{false};
+};
+
+boost::asio::awaitable<void> hold_and_wait(WaitWatch* watch, std::shared_ptr<int> resource,
+                                           std::chrono::seconds duration) {
+  watch->held = resource;
+  ++watch->begun;
+  co_await timer_wait(duration);
+  watch->touched = true;
+}
+
+// Stopped while it waits on the runtime's threads, with the poller, its
+// session and its client destroyed right after: the task has let go of what
+// it held and nothing of it runs afterwards (ASan and TSan watch this case).
+TEST(AlertPoller, StoppedWhileItWaitsReleasesWhatItHoldsAndTouchesNothingAfter) {
+  async::Runtime runtime;
+  shell::testing::RecordingShell shell;
+  AppState state(shell, runtime.executor());
+  WaitWatch watch;
+  auto client = session::ServiceClient::over(&not_found);
+  session::RefreshTokenStore store(nullptr);
+  auto session = std::make_unique<session::Session>(*client, store, state.now, "r0");
+  auto resource = std::make_shared<int>(7);
+  auto poller = std::make_unique<AlertPoller>(
+      state, *client, *session, [&watch, resource](std::chrono::seconds duration) {
+        return hold_and_wait(&watch, resource, duration);
+      });
+  resource.reset();
+  poller->start();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (watch.begun.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    if (shell.run_dispatched() == 0) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(watch.begun.load(), 1);
+  EXPECT_FALSE(watch.held.expired());
+
+  poller.reset();
+  session.reset();
+  client.reset();
+  EXPECT_TRUE(watch.held.expired()) << "the stopped task still holds its resource";
+  std::this_thread::sleep_for(20ms);
+  shell.run_dispatched();
+  runtime.join();
+  EXPECT_FALSE(watch.touched) << "the stopped task went on after its wait";
 }
 
 }  // namespace

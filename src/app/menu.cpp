@@ -20,7 +20,9 @@ void toggle_alerts(AppContext& app) {
     app.features.start_sign_out();
     return;
   }
-  window::set_alerts_checked(app.state, false);
+  // The shell checked the item on the click; it shows the session's state
+  // until a sign-in really completes.
+  app.features.show_signed_in_state();
   app.features.start_browser_sign_in(std::nullopt, "/collection/alerts");
 }
 

@@ -88,11 +88,13 @@ TEST_F(MenuTest, SignInReturnsToThePagePathOnly) {
 }
 
 TEST_F(MenuTest, AlertsToggleFollowsTheSessionNotTheMark) {
-  // Signed out: the shell flipped the mark on click; it goes back off and sign-in starts.
+  // Signed out: the shell flipped the mark on click; the program shows the
+  // session's state again (the menu writes no mark) and sign-in starts.
   f.shell.set_menu_checked(window::alerts_toggle_id, true);
   handle_menu_event(f.app, "alerts-toggle");
-  EXPECT_FALSE(f.alerts_checked());
   f.settle();
+  EXPECT_EQ(f.features.state_shows, 1);
+  EXPECT_TRUE(f.alerts_checked()) << "only the program's signal writes the mark";
   EXPECT_EQ(f.features.sign_ins, (std::vector<std::string>{"- /collection/alerts"}));
 
   // Signed in: the click signs out, and the sign-out (not the menu) owns the mark.
@@ -100,6 +102,7 @@ TEST_F(MenuTest, AlertsToggleFollowsTheSessionNotTheMark) {
   handle_menu_event(f.app, "alerts-toggle");
   f.settle();
   EXPECT_EQ(f.features.sign_outs, 1);
+  EXPECT_EQ(f.features.state_shows, 1) << "the sign-out's signal shows the state";
   EXPECT_EQ(f.features.sign_ins.size(), 1U) << "no second sign-in";
   EXPECT_TRUE(f.shell.navigations.empty()) << "the page stays where it is";
 }

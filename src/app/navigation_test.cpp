@@ -62,7 +62,6 @@ TEST_F(NavigationTest, SignOutLinkProceedsAndSignsOutNatively) {
   EXPECT_TRUE(handle_navigation(*f.actions, origin + "/auth/logout"));
   f.settle();
   EXPECT_EQ(f.features.sign_outs, 1);
-  EXPECT_FALSE(f.alerts_checked());
 }
 
 TEST_F(NavigationTest, ProviderNoticeOffersTheAccountPage) {

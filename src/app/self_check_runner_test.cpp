@@ -164,7 +164,7 @@ TEST(SelfCheckRunner, RunsEveryCheckAndExitsWithTheReport) {
   async::Runtime runtime;
   AppState state(shell, runtime.executor(), RunMode::self_check);
   SelfCheckState recorder(report.string());
-  app::testing::RecordingFeatures features(state);
+  app::testing::RecordingFeatures features;
   window::SiteScripts site(state);
   app::AppContext app(state, features, site);
   app::SelfCheckActions actions(app, recorder);

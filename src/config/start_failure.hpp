@@ -4,7 +4,6 @@
 // stream: "Zenvaro failed to start: " and the reason.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -13,11 +12,6 @@ namespace zenvaro::config {
 inline void report_start_failure(std::string_view reason) {
   std::fprintf(stderr, "Zenvaro failed to start: %s\n", std::string(reason).c_str());
   std::fflush(nullptr);
-}
-
-[[noreturn]] inline void fail_to_start(std::string_view reason) {
-  report_start_failure(reason);
-  std::_Exit(1);
 }
 
 }  // namespace zenvaro::config

@@ -8,14 +8,13 @@
 #include <boost/system/system_error.hpp>
 
 #include "oauth/callback_connection.hpp"
-#include "support/async/runtime.hpp"
 
 namespace zenvaro::oauth {
 
 using net::ip::tcp;
 
-LoopbackListener::LoopbackListener(net::any_io_executor executor, std::chrono::milliseconds head_time_limit)
-    : acceptor_(std::move(executor)), head_time_limit_(head_time_limit) {}
+LoopbackListener::LoopbackListener(async::TaskGroup& connections, std::chrono::milliseconds head_time_limit)
+    : connections_(connections), acceptor_(connections.executor()), head_time_limit_(head_time_limit) {}
 
 LoopbackListener::~LoopbackListener() { stop(); }
 
@@ -54,8 +53,8 @@ net::awaitable<boost::system::error_code> LoopbackListener::accept_loop(std::str
     auto connection = handle_callback_connection(std::move(socket), expected_state, expected_issuer, outcomes_,
                                                  head_time_limit_);
     // A connection that fails in any way ends closed and unanswered, as a
-    // failed read does; nobody waits for word of it.
-    async::spawn(acceptor_.get_executor(), std::move(connection), [](std::exception_ptr) {});
+    // failed read does; the sign-in does not wait for word of it.
+    static_cast<void>(connections_.spawn(std::move(connection)));
   }
 }
 

@@ -5,7 +5,7 @@
 // the browser to come back, answers every request with a short page and
 // hands the waiting sign-in each code or refusal that arrives.
 //
-//   LoopbackListener listener(runtime.executor());
+//   LoopbackListener listener(sign_in_tasks);
 //   auto port = listener.start();               // or the system's error
 //   ... open the browser at the redirect URI with *port ...
 //   auto accepting = listener.accept_loop(state, issuer);
@@ -15,7 +15,9 @@
 //
 // Every method but next_outcome() is called from one task at a time (the
 // sign-in's). The listener outlives its accept loop; connections already
-// taken over finish on their own and may outlive it.
+// taken over are tasks of the group the listener is given: they own what
+// they use, finish on their own and may outlive the listener, never the
+// group's stop().
 
 #include <chrono>
 #include <cstddef>
@@ -32,6 +34,7 @@
 #include "oauth/callback_answer.hpp"
 #include "oauth/callback_connection.hpp"
 #include "support/async/bounded_queue.hpp"
+#include "support/async/task_group.hpp"
 
 namespace zenvaro::oauth {
 
@@ -44,9 +47,10 @@ inline constexpr std::size_t outcome_queue_capacity = 4;
 
 class LoopbackListener {
  public:
-  // Connections are handled as tasks of their own on `executor`; one whose
-  // request head has not come within `head_time_limit` is closed unanswered.
-  explicit LoopbackListener(net::any_io_executor executor,
+  // Connections are handled as tasks of their own in `connections`; one
+  // whose request head has not come within `head_time_limit` is closed
+  // unanswered. The group outlives the listener.
+  explicit LoopbackListener(async::TaskGroup& connections,
                             std::chrono::milliseconds head_time_limit = request_head_time_limit);
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -76,6 +80,7 @@ class LoopbackListener {
   void stop();
 
  private:
+  async::TaskGroup& connections_;
   net::ip::tcp::acceptor acceptor_;
   std::chrono::milliseconds head_time_limit_;
   async::BoundedQueue<CallbackOutcome> outcomes_{outcome_queue_capacity};

@@ -177,7 +177,8 @@ bool wait_for(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
 TEST(LoopbackListenerAcceptLoop, EndsWithAnAcceptFailure) {
   async::testing::Failures failures;
   async::Runtime runtime;
-  LoopbackListener listener(runtime.executor());
+  async::TaskGroup connections(runtime.executor(), failures.handler());
+  LoopbackListener listener(connections);
   const auto port = listener.start();
   ASSERT_TRUE(port);
   // Waits in the backlog until the loop runs.

@@ -23,10 +23,13 @@ inline constexpr char refresh_token_user[] = "oauth-refresh-token";
 class RefreshTokenStore {
  public:
   // Without a credential store (self-check mode) the token is kept in memory.
-  explicit RefreshTokenStore(std::unique_ptr<shell::CredentialStore> credentials)
+  explicit RefreshTokenStore(std::shared_ptr<shell::CredentialStore> credentials)
       : credentials_(std::move(credentials)) {}
 
   [[nodiscard]] bool in_memory() const { return credentials_ == nullptr; }
+  // The credential store, shared with a keyring thread that may outlive
+  // this store at the end (see keyring_thread.hpp).
+  [[nodiscard]] const std::shared_ptr<shell::CredentialStore>& credentials() const { return credentials_; }
 
   // Blocking. Nothing for a missing, unreadable or empty entry.
   [[nodiscard]] std::optional<std::string> load();
@@ -36,7 +39,7 @@ class RefreshTokenStore {
   bool erase();
 
  private:
-  const std::unique_ptr<shell::CredentialStore> credentials_;
+  const std::shared_ptr<shell::CredentialStore> credentials_;
   std::mutex memory_mutex_;
   std::optional<std::string> memory_refresh_slot_;
 };

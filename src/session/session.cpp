@@ -31,6 +31,10 @@ void Session::load() {
   keyring_->read([this](std::optional<std::string> refresh_token) { take_loaded(std::move(refresh_token)); });
 }
 
+void Session::stop() {
+  if (keyring_) keyring_->stop();
+}
+
 void Session::read_stored(KeyringThread::ReadDone done) {
   if (!keyring_) {
     done(store_.load());
@@ -49,10 +53,33 @@ void Session::take_loaded(std::optional<std::string> refresh_token) {
     signed_in = refresh_token.has_value();
     slot_.refresh_token = std::move(refresh_token);
     signed_in_ = signed_in;
+    note_change(false, false, signed_in);
     handlers = mark_known();
   }
+  announce_changes();
   announce_known(handlers, signed_in);
 }
+
+void Session::note_change(bool was_known, bool was_signed_in, bool signed_in) {
+  if (was_known && was_signed_in == signed_in) return;
+  changes_.push_back(signed_in);
+}
+
+void Session::announce_changes() {
+  const std::lock_guard announcing(announce_mutex_);
+  for (;;) {
+    bool signed_in = false;
+    {
+      const std::lock_guard lock(slot_mutex_);
+      if (changes_.empty()) return;
+      signed_in = changes_.front();
+      changes_.erase(changes_.begin());
+    }
+    for (const auto& changed : subscribers_) changed(signed_in);
+  }
+}
+
+void Session::subscribe(std::function<void(bool signed_in)> changed) { subscribers_.push_back(std::move(changed)); }
 
 Session::LoadedHandlers Session::mark_known() {
   if (token_known_) return {};
@@ -110,7 +137,7 @@ net::awaitable<ApiResult<std::string>> Session::access_token() {
       if (pair.error().kind == ApiError::Kind::SignedOut) {
         slot_ = TokenSlot{};
         ++epoch_;
-        signed_in_ = false;
+        note_change(true, signed_in_.exchange(false), false);
         delete_refresh_token();
       }
     } else {
@@ -120,6 +147,7 @@ net::awaitable<ApiResult<std::string>> Session::access_token() {
       store_refresh_token(pair->refresh_token);
     }
   }
+  announce_changes();
   if (superseded) {
     // The user signed out while this refresh was on its way; a token the
     // service rotated meanwhile is live there and is revoked too.
@@ -152,7 +180,7 @@ net::awaitable<bool> Session::install_tokens(TokenPair pair, std::optional<Epoch
       slot_.refresh_token = pair.refresh_token;
       slot_.access_token = std::move(pair.access_token);
       slot_.access_expiry = token_expiry(now_(), pair.expires_in);
-      signed_in_ = true;
+      note_change(token_known_, signed_in_.exchange(true), true);
       handlers = mark_known();
       store_refresh_token(std::move(pair.refresh_token));
     }
@@ -161,6 +189,7 @@ net::awaitable<bool> Session::install_tokens(TokenPair pair, std::optional<Epoch
     co_await revoke(std::move(pair.refresh_token));
     co_return false;
   }
+  announce_changes();
   announce_known(handlers, true);
   co_return true;
 }
@@ -179,10 +208,11 @@ net::awaitable<void> Session::sign_out() {
     refresh_token = std::exchange(slot_.refresh_token, std::nullopt);
     slot_.access_token.reset();
     ++epoch_;
-    signed_in_ = false;
+    note_change(token_known_, signed_in_.exchange(false), false);
     handlers = mark_known();
     delete_refresh_token();
   }
+  announce_changes();
   announce_known(handlers, false);
   // Whatever the service answers, the session is already over here.
   if (refresh_token) co_await revoke(std::move(*refresh_token));

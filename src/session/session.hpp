@@ -66,10 +66,21 @@ class Session {
   // read, or a sign-in or sign-out before that): at once when it is, else on
   // the thread that learnt it.
   void when_loaded(std::function<void(bool signed_in)> done);
+  // Registers `changed`, called once for every change of the signed-in
+  // state, in order: the state known after load() (or a sign-in or sign-out
+  // before it), a sign-in installed, a sign-out, a refresh the service
+  // refused. Called on a thread that made a change, outside the slot's
+  // lock; `changed` must not change the session itself. Subscribe before
+  // load(), from one thread.
+  void subscribe(std::function<void(bool signed_in)> changed);
   // Runs `done` with what the store holds once the changes the session
   // asked of it so far have been carried out: on the keyring thread, or at
   // once in self-check mode.
   void read_stored(KeyringThread::ReadDone done);
+
+  // Ends the keyring thread (see KeyringThread::stop()): no change is
+  // announced by it afterwards. The session goes on in memory.
+  void stop();
 
   // True while the session holds a refresh token.
   [[nodiscard]] bool signed_in() const { return signed_in_.load(); }
@@ -93,6 +104,12 @@ class Session {
  private:
   using LoadedHandlers = std::vector<std::function<void(bool)>>;
 
+  // With slot_mutex_: the signed-in state is now `signed_in`; queued for
+  // announce_changes() unless it was known to be that already.
+  void note_change(bool was_known, bool was_signed_in, bool signed_in);
+  // Hands the queued changes to the subscribers, oldest first.
+  void announce_changes();
+
   void take_loaded(std::optional<std::string> refresh_token);
   // With slot_mutex_: the signed-in state is known from now on. The
   // handlers that waited for it come back for announce_known().
@@ -114,6 +131,11 @@ class Session {
   Epoch epoch_ = 0;                 // with slot_mutex_
   bool token_known_ = false;        // with slot_mutex_
   LoadedHandlers loaded_handlers_;  // with slot_mutex_
+  std::vector<bool> changes_;       // with slot_mutex_: not yet announced
+  std::vector<std::function<void(bool)>> subscribers_;
+  // Held while the subscribers are called, so that changes made on two
+  // threads reach them in the order they were made.
+  std::mutex announce_mutex_;
   // Last: its thread calls back into the members above until it is joined.
   // None in self-check mode, whose store never blocks.
   std::optional<KeyringThread> keyring_;

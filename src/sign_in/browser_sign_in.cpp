@@ -6,7 +6,6 @@
 #include "session/token_pair.hpp"
 #include "sign_in/window_handoff.hpp"
 #include "state/main_thread.hpp"
-#include "support/async/runtime.hpp"
 #include "support/encoding/tokens.hpp"
 #include "window/main_window_ops.hpp"
 
@@ -28,9 +27,17 @@ void show_sign_in_message(AppState& state, std::string text) {
 
 }  // namespace
 
+BrowserSignIn::BrowserSignIn(AppState& state, session::ServiceClient& client, session::Session& session,
+                             window::SiteScripts& site)
+    : state_(state),
+      client_(client),
+      session_(session),
+      site_(site),
+      tasks_(state.tasks, async::report_to_stderr("a sign-in or sign-out")) {}
+
 BrowserSignIn::Run BrowserSignIn::begin_run() {
   Run run;
-  std::optional<Run> previous = runs_.with([&](Runs& runs) {
+  std::optional<Run> previous = runs_->with([&](Runs& runs) {
     run.number = ++runs.started;
     return std::exchange(runs.current, run);
   });
@@ -39,17 +46,14 @@ BrowserSignIn::Run BrowserSignIn::begin_run() {
 }
 
 void BrowserSignIn::cancel_running() {
-  std::optional<Run> running = runs_.with([](const Runs& runs) { return runs.current; });
+  std::optional<Run> running = runs_->with([](const Runs& runs) { return runs.current; });
   if (running) running->cancel.fire();
 }
 
-bool BrowserSignIn::is_current(std::uint64_t run) {
-  return runs_.with([run](const Runs& runs) { return runs.current && runs.current->number == run; });
-}
-
 void BrowserSignIn::set_title_if_current(std::uint64_t run, std::string title) {
-  state_.shell.dispatch([this, run, title = std::move(title)] {
-    if (is_current(run)) state_.shell.set_title(title);
+  state_.shell.dispatch([runs = runs_, &shell = state_.shell, run, title = std::move(title)] {
+    const bool current = runs->with([run](const Runs& known) { return known.current && known.current->number == run; });
+    if (current) shell.set_title(title);
   });
 }
 
@@ -58,7 +62,7 @@ net::awaitable<std::optional<std::string>> BrowserSignIn::steps(std::uint64_t ru
                                                                 std::string return_to,
                                                                 std::chrono::steady_clock::duration wait_limit) {
   const session::Session::Epoch begun = session_.epoch();
-  oauth::LoopbackListener listener(state_.tasks);
+  oauth::LoopbackListener listener(tasks_);
   const auto port = listener.start();
   if (!port) co_return failure_prefix + oauth::SignInError::io_failure(port.error()).text();
 
@@ -87,7 +91,7 @@ net::awaitable<std::optional<std::string>> BrowserSignIn::steps(std::uint64_t ru
     co_return failure_prefix + error->text();
   }
 
-  state_.shell.dispatch([this] { window::focus_main_window(state_); });
+  state_.shell.dispatch([&state = state_] { window::focus_main_window(state); });
   std::string code = std::get<oauth::CallbackCode>(waited).code;
   co_return co_await finish(std::move(code), redirect_uri, verifier, begun, std::move(return_to));
 }
@@ -101,8 +105,6 @@ net::awaitable<std::optional<std::string>> BrowserSignIn::finish(std::string cod
   // A sign-out since this run began wins: the tokens are dropped.
   const bool installed = co_await session_.install_tokens(std::move(*tokens), begun);
   if (!installed) co_return std::nullopt;
-  window::set_alerts_checked_later(state_, true);
-  poller_.start();
   co_return co_await window_handoff(state_, client_, session_, site_, std::move(return_to));
 }
 
@@ -112,34 +114,33 @@ net::awaitable<void> BrowserSignIn::run(std::optional<std::string> provider, std
   const std::uint64_t number = run.number;
   const std::optional<std::string> message =
       co_await steps(number, std::move(run.cancel), std::move(provider), std::move(return_to), wait_limit);
-  const bool current = runs_.with([number](Runs& runs) {
+  const bool current = runs_->with([number](Runs& runs) {
     if (!runs.current || runs.current->number != number) return false;
     runs.current.reset();
     return true;
   });
   if (current) {
-    state_.shell.dispatch([this] { state_.shell.set_title("Zenvaro"); });
+    state_.shell.dispatch([&shell = state_.shell] { shell.set_title("Zenvaro"); });
   }
   if (message) show_sign_in_message(state_, *message);
 }
 
 void BrowserSignIn::start(std::optional<std::string> provider, std::string return_to) {
-  async::spawn(state_.tasks, run(std::move(provider), std::move(return_to), oauth::sign_in_wait_limit), {});
+  static_cast<void>(tasks_.spawn(run(std::move(provider), std::move(return_to), oauth::sign_in_wait_limit)));
 }
 
 net::awaitable<void> BrowserSignIn::sign_out() {
   cancel_running();
   co_await session_.sign_out();
-  window::set_alerts_checked_later(state_, false);
 }
 
-void BrowserSignIn::start_sign_out() { async::spawn(state_.tasks, sign_out(), {}); }
+void BrowserSignIn::start_sign_out() { static_cast<void>(tasks_.spawn(sign_out())); }
 
 net::awaitable<void> BrowserSignIn::sign_out_window() {
   log_out_window(site_);
   co_await sign_out();
 }
 
-void BrowserSignIn::start_sign_out_window() { async::spawn(state_.tasks, sign_out_window(), {}); }
+void BrowserSignIn::start_sign_out_window() { static_cast<void>(tasks_.spawn(sign_out_window())); }
 
 }  // namespace zenvaro::sign_in

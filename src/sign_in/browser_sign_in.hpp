@@ -6,21 +6,23 @@
 // comes back to a listener on 127.0.0.1, the code is exchanged for tokens,
 // and the window's page is signed in too. Whatever did not work ends in one
 // "Sign in to Zenvaro" warning box that the run never waits for. The
-// sign-outs live here too, as they must end a sign-in that is running.
+// sign-outs live here too, as they must end a sign-in that is running. The
+// session announces what they change; nothing here writes the menu.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
 
-#include "alerts/alert_poller.hpp"
 #include "oauth/authorize_endpoint.hpp"
 #include "session/service_client.hpp"
 #include "session/session.hpp"
 #include "state/app_state.hpp"
 #include "support/async/one_shot.hpp"
+#include "support/async/task_group.hpp"
 #include "window/site_scripts.hpp"
 
 namespace zenvaro::sign_in {
@@ -32,8 +34,7 @@ inline constexpr char signing_in_title[] = "Zenvaro \xc2\xb7 finish signing in i
 class BrowserSignIn {
  public:
   BrowserSignIn(AppState& state, session::ServiceClient& client, session::Session& session,
-                window::SiteScripts& site, alerts::AlertPoller& poller)
-      : state_(state), client_(client), session_(session), site_(site), poller_(poller) {}
+                window::SiteScripts& site);
 
   // Starts a sign-in as a task; one that is running ends quietly.
   void start(std::optional<std::string> provider, std::string return_to);
@@ -42,8 +43,7 @@ class BrowserSignIn {
   [[nodiscard]] net::awaitable<void> run(std::optional<std::string> provider, std::string return_to,
                                          std::chrono::steady_clock::duration wait_limit);
 
-  // Ends the desktop session at once, a running sign-in with it, then
-  // clears the menu's price-alert mark.
+  // Ends the desktop session at once, a running sign-in with it.
   void start_sign_out();
   [[nodiscard]] net::awaitable<void> sign_out();
   // The menu's sign-out: the site's logout form in the window, then the
@@ -53,6 +53,10 @@ class BrowserSignIn {
 
   [[nodiscard]] oauth::AuthorizeEndpointCache& endpoint_cache() { return endpoint_cache_; }
 
+  // Ends the running sign-ins and sign-outs (and the listener's
+  // connections) and waits for them; later starts do nothing.
+  void stop() { tasks_.stop(); }
+
  private:
   struct Run {
     std::uint64_t number = 0;
@@ -61,7 +65,6 @@ class BrowserSignIn {
 
   [[nodiscard]] Run begin_run();
   void cancel_running();
-  [[nodiscard]] bool is_current(std::uint64_t run);
   void set_title_if_current(std::uint64_t run, std::string title);
   [[nodiscard]] net::awaitable<std::optional<std::string>> steps(std::uint64_t run, async::OneShot<> cancel,
                                                                  std::optional<std::string> provider,
@@ -76,13 +79,15 @@ class BrowserSignIn {
   session::ServiceClient& client_;
   session::Session& session_;
   window::SiteScripts& site_;
-  alerts::AlertPoller& poller_;
   oauth::AuthorizeEndpointCache endpoint_cache_;
   struct Runs {
     std::optional<Run> current;  // the run that started last: only it may touch the window's title
     std::uint64_t started = 0;
   };
-  Guarded<Runs> runs_;
+  // Shared with the window's jobs, which may run after a task has ended.
+  std::shared_ptr<Guarded<Runs>> runs_ = std::make_shared<Guarded<Runs>>();
+  // Last: its tasks use everything above.
+  async::TaskGroup tasks_;
 };
 
 }  // namespace zenvaro::sign_in

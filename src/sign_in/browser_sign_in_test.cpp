@@ -124,8 +124,7 @@ TEST_F(BrowserSignInTest, SignsInThroughTheBrowserAndHandsTheWindowOver) {
 
   EXPECT_TRUE(session.signed_in());
   EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-new"; }));
-  EXPECT_TRUE(alerts_checked());
-  EXPECT_TRUE(poller.running());
+  EXPECT_EQ(announcements(), std::vector<bool>{true}) << "the session announced the sign-in once";
   EXPECT_EQ(shell.focus_calls, 1);
   const auto handoff = service.last("POST /v1/oauth/handoff");
   ASSERT_TRUE(handoff);
@@ -262,7 +261,7 @@ TEST_F(BrowserSignInTest, AFailedExchangeLeavesTheSessionAsItWas) {
   finish(run);
   EXPECT_TRUE(session.signed_in());
   EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return stored.contains(credential) && stored.at(credential) == "r-old"; }));
-  EXPECT_FALSE(poller.running());
+  EXPECT_EQ(announcements(), std::vector<bool>{true}) << "only the first sign-in was announced";
 }
 
 TEST_F(BrowserSignInTest, ABrowserThatCannotBeOpenedEndsTheRun) {
@@ -293,7 +292,6 @@ TEST_F(BrowserSignInTest, SigningOutPostsTheLogoutFormOnTheServiceFirst) {
   auto installed = start(session.install_tokens(session::TokenPair{"a", "r", 3600}));
   finish(installed);
   shell.address = "https://market.example.com/x";
-  window::set_alerts_checked(state, true);
   auto run = start(browser.sign_out_window());
   finish(run);
   EXPECT_EQ(shell.navigations.back(), origin + "/");
@@ -304,7 +302,44 @@ TEST_F(BrowserSignInTest, SigningOutPostsTheLogoutFormOnTheServiceFirst) {
   EXPECT_NE(shell.scripts[0].find("Object.entries({})"), std::string::npos);
   EXPECT_FALSE(session.signed_in());
   EXPECT_TRUE(keyring.await_credentials([](const auto& stored) { return !stored.contains(credential); }));
-  EXPECT_FALSE(alerts_checked());
+  EXPECT_EQ(announcements(), (std::vector<bool>{true, false}));
+}
+
+// A stray exception in a sign-in started the program's way ends that task
+// only: it is reported on standard error, and the next sign-in runs in the
+// same group.
+TEST_F(BrowserSignInTest, AnExceptionInASignInIsReportedAndTheNextOneRuns) {
+  service.throw_once("POST /oauth/token");
+  ::testing::internal::CaptureStderr();
+  browser.start(std::nullopt, "/");
+  const Query first = opened(1);
+  EXPECT_TRUE(call_back(first, "code=c"));
+  EXPECT_TRUE(pump_until([&] { return service.last("POST /oauth/token").has_value(); }));
+
+  browser.start(std::nullopt, "/");
+  const Query second = opened(2);
+  EXPECT_TRUE(call_back(second, "code=the-code"));
+  EXPECT_TRUE(pump_until([&] { return session.signed_in(); }));
+  browser.stop();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Zenvaro: a sign-in or sign-out failed: broken answer\n");
+  EXPECT_EQ(announcements(), std::vector<bool>{true});
+}
+
+// Stopped while it waits for the browser, with its owner destroyed right
+// after: the run ends, its listener's port closes, and nothing of the
+// sign-in runs afterwards (ASan and TSan watch this case).
+TEST_F(BrowserSignInTest, StoppedWhileItWaitsItEndsAndTouchesNothingAfter) {
+  auto owner = std::make_unique<BrowserSignIn>(state, *client, session, site);
+  owner->start(std::nullopt, "/");
+  const Query waiting = opened();
+  EXPECT_TRUE(pump_until([&] { return shell.title == signing_in_title; }));
+  owner->stop();
+  owner.reset();
+  EXPECT_FALSE(call_back(waiting, "code=c")) << "the stopped run's port is closed";
+  shell.run_dispatched();
+  EXPECT_EQ(shell.title, signing_in_title) << "a stopped run leaves the window alone";
+  EXPECT_TRUE(shell.messages.empty());
+  EXPECT_FALSE(service.last("POST /oauth/token"));
 }
 
 }  // namespace

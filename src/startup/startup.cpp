@@ -1,6 +1,5 @@
 #include "startup/startup.hpp"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -30,15 +29,18 @@ std::string first_page_address(const std::optional<url::Url>& deep_link) {
   return policy::launcher_page_address(policy::launcher_fragment(address));
 }
 
-void run(shell::Shell& shell, std::unique_ptr<shell::CredentialStore> credentials,
-         std::vector<std::string> arguments) {
+int run(shell::Shell& shell, std::unique_ptr<shell::CredentialStore> credentials,
+        std::vector<std::string> arguments) {
   const char* report_path = config::self_check_request();
   const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   async::Runtime runtime;
   AppState state(shell, runtime.executor(), report_path != nullptr ? RunMode::self_check : RunMode::normal);
   std::unique_ptr<session::ServiceClient> client =
       curl_ready ? session::ServiceClient::create(runtime.executor()) : nullptr;
-  if (!client) config::fail_to_start(http_client_failure);
+  if (!client) {
+    config::report_start_failure(http_client_failure);
+    return 1;
+  }
   auto update_services =
       std::make_shared<const updates::UpdateServices>(updates::program_services(runtime.executor(), runtime.blocking_executor()));
   Program program(state, *client, std::move(credentials), std::move(update_services),
@@ -69,9 +71,10 @@ void run(shell::Shell& shell, std::unique_ptr<shell::CredentialStore> credential
 
   const shell::RunResult result = shell.run(options, std::move(callbacks));
   if (result.failure) config::report_start_failure(*result.failure);
-  std::fflush(nullptr);
-  // Background tasks are not waited for: they end with the process.
-  std::_Exit(result.failure && result.status == 0 ? 1 : result.status);
+  // The features end before what they use: the program's parts, then the
+  // client, the shared record and the runtime, whose threads join last.
+  program.stop();
+  return result.failure && result.status == 0 ? 1 : result.status;
 }
 
 }  // namespace zenvaro::startup

@@ -15,9 +15,10 @@
 namespace zenvaro::startup {
 
 // Runs the program on `shell`, with `credentials` for the session to keep
-// its sign-in in, and ends the process from inside; `arguments` holds the
-// program name first.
-[[noreturn]] void run(shell::Shell& shell, std::unique_ptr<shell::CredentialStore> credentials,
+// its sign-in in, until its event loop returns, stops the features and
+// returns the exit status once everything but `shell` is gone; `arguments`
+// holds the program name first.
+[[nodiscard]] int run(shell::Shell& shell, std::unique_ptr<shell::CredentialStore> credentials,
                       std::vector<std::string> arguments);
 
 // The launcher address for the first page: the start-up deep link's target,

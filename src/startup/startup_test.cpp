@@ -3,14 +3,14 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <gtest/gtest.h>
 
 #include "config/config.hpp"
 #include "shell/testing/recording_credential_store.hpp"
 #include "startup/program.hpp"
+#include "support/async/runtime.hpp"
+#include "window/main_window_ops.hpp"
 #include "window/testing/window_fixture.hpp"
 
 namespace zenvaro::startup {
@@ -34,8 +34,10 @@ TEST(Startup, FirstPageCarriesTheDeepLinkWithoutItsFragment) {
 }
 
 boost::asio::awaitable<session::ApiResult<session::HttpAnswer>> no_update(std::vector<std::string>* requests,
+                                                                         const session::HttpAnswer* token_answer,
                                                                          session::HttpRequest request) {
   requests->push_back(request.method + " " + request.address);
+  if (request.address.ends_with("/oauth/token")) co_return *token_answer;
   co_return session::HttpAnswer{404, "{}"};
 }
 
@@ -68,23 +70,16 @@ class NoInstall final : public updates::UpdateInstaller {
 };
 
 // The program's parts over the window fixture; the service answers 404 to
-// everything, the update source answers that nothing is new.
+// everything but the token endpoint (token_answer), the update source
+// answers that nothing is new.
 struct ProgramFixture : zenvaro::testing::WindowFixture {
   explicit ProgramFixture(RunMode mode = RunMode::normal) : WindowFixture(mode) {}
-
   ProgramFixture(const ProgramFixture&) = delete;
   ProgramFixture& operator=(const ProgramFixture&) = delete;
-  // The update feature stops its tasks as the program goes, which takes the
-  // task queue running; nothing else of the program is due in that moment.
-  // In self-check mode the program has no update feature.
+  // The features stop their tasks as the program goes, which takes the task
+  // queue and the main-thread work running: this thread runs both meanwhile.
   ~ProgramFixture() {
-    if (!program || state.self_check()) return;
-    auto running = boost::asio::make_work_guard(tasks);
-    tasks.restart();
-    std::thread queue([this] { tasks.run(); });
-    program.reset();
-    tasks.stop();
-    queue.join();
+    if (program) settle_while([this] { program->stop(); });
   }
 
   Program& make() {
@@ -106,8 +101,9 @@ struct ProgramFixture : zenvaro::testing::WindowFixture {
   shell::testing::RecordingCredentialStore keyring;
   std::vector<std::string> requests;
   std::vector<std::string> update_requests;
-  std::unique_ptr<session::ServiceClient> client =
-      session::ServiceClient::over([this](session::HttpRequest request) { return no_update(&requests, std::move(request)); });
+  session::HttpAnswer token_answer{404, "{}"};
+  std::unique_ptr<session::ServiceClient> client = session::ServiceClient::over(
+      [this](session::HttpRequest request) { return no_update(&requests, &token_answer, std::move(request)); });
   std::optional<Program> program;
 };
 
@@ -182,6 +178,82 @@ TEST(Startup, SelfCheckModeStartsOnlyTheRunner) {
   program.handle_menu_event("updates");
   f.settle();
   EXPECT_TRUE(f.update_requests.empty()) << "no update check in self-check mode";
+}
+
+boost::asio::awaitable<void> sign_in(session::Session* session) {
+  session::TokenPair pair{"a1", "r2", 3600};
+  static_cast<void>(co_await session->install_tokens(std::move(pair)));
+}
+
+boost::asio::awaitable<void> ask_for_a_token(session::Session* session) {
+  static_cast<void>(co_await session->access_token());
+}
+
+// The session's signal comes once for each change of the signed-in state,
+// in order, and the price-alert mark follows it through the program's one
+// subscriber.
+TEST(Startup, TheSessionsSignalComesOncePerChangeAndTheMarkFollowsIt) {
+  enum class Step { load, sign_in, sign_out, refresh_refused };
+  struct Case {
+    std::string name;
+    bool stored;
+    std::vector<Step> steps;
+    std::vector<bool> announced;
+  };
+  const std::vector<Case> cases = {
+      {"load signed in", true, {Step::load}, {true}},
+      {"load signed out", false, {Step::load}, {false}},
+      {"sign-in", false, {Step::load, Step::sign_in, Step::sign_in}, {false, true}},
+      {"sign-out", true, {Step::load, Step::sign_out, Step::sign_out}, {true, false}},
+      {"refresh refused", true, {Step::load, Step::refresh_refused}, {true, false}},
+      {"sign-out before the load", true, {Step::sign_out, Step::load}, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFixture f;
+    if (c.stored) f.keyring.credentials[credential] = "r1";
+    f.token_answer = session::HttpAnswer{400, R"({"error":"invalid_grant"})"};
+    Program& program = f.make();
+    std::vector<bool> announced;
+    program.session().subscribe([&announced](bool signed_in) { announced.push_back(signed_in); });
+    ASSERT_FALSE(program.setup(launcher + "/").has_value());
+    for (const Step step : c.steps) {
+      if (step == Step::load) {
+        program.load_session();
+        ASSERT_TRUE(f.await_loaded());
+      } else if (step == Step::sign_in) {
+        f.start(sign_in(&program.session()));
+      } else if (step == Step::sign_out) {
+        f.start(program.session().sign_out());
+      } else {
+        f.start(ask_for_a_token(&program.session()));
+      }
+      f.settle();
+    }
+    // A late read of the stored token has come back and been dropped.
+    f.settle_while([&program] { program.stop(); });
+    EXPECT_EQ(announced, c.announced);
+    EXPECT_EQ(f.alerts_checked(), c.announced.back());
+  }
+}
+
+// The shell checks the item on a click while signed out; the program shows
+// the session's state again, and only a sign-in that completes checks it.
+TEST(Startup, TheAlertItemShowsTheSessionUntilASignInCompletes) {
+  ProgramFixture f;
+  Program& program = f.make();
+  program.load_session();
+  ASSERT_TRUE(f.await_loaded());
+  ASSERT_FALSE(program.setup(launcher + "/").has_value());
+  f.settle();
+  f.shell.set_menu_checked(window::alerts_toggle_id, true);
+  program.handle_menu_event(std::string(window::alerts_toggle_id));
+  f.settle();
+  EXPECT_FALSE(f.alerts_checked());
+  f.start(sign_in(&program.session()));
+  f.settle();
+  EXPECT_TRUE(f.alerts_checked());
+  EXPECT_TRUE(program.poller().running());
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "state/app_state.hpp"
 #include "support/async/one_shot.hpp"
 #include "support/async/runtime.hpp"
+#include "window/main_window_ops.hpp"
 #include "window/testing/window_fixture.hpp"
 
 namespace {
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
   if (!client) return 1;
   session::RefreshTokenStore store(driver.keyring.handle());
   session::Session session(*client, store, state.now);
+  // The program's one writer of the price-alert mark follows the session.
+  session.subscribe([&state](bool signed_in) { window::set_alerts_checked_later(state, signed_in); });
   std::promise<void> loaded;
   session.when_loaded([&loaded](bool) { loaded.set_value(); });
   session.load();

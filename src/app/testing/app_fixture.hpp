@@ -20,38 +20,34 @@
 
 namespace zenvaro::app::testing {
 
-// Records what the menu and the navigation start; a sign-out ends the
-// session and clears the price-alert mark, as the real one does.
+// Records what the menu and the navigation start. It writes no mark: the
+// program's session signal does (see the start-up tests).
 class RecordingFeatures final : public FeatureCalls {
  public:
-  explicit RecordingFeatures(AppState& state) : state_(state) {}
-
   void start_browser_sign_in(std::optional<std::string> provider, std::string return_to) override {
     sign_ins.push_back(provider.value_or("-") + " " + return_to);
   }
   void start_sign_out() override {
     ++sign_outs;
     signed_in_now = false;
-    window::set_alerts_checked(state_, false);
   }
   void start_sign_out_window() override { ++window_sign_outs; }
   [[nodiscard]] bool signed_in() const override { return signed_in_now; }
+  void show_signed_in_state() override { ++state_shows; }
   void start_update_check() override { ++update_checks; }
 
   std::vector<std::string> sign_ins;  // "<provider or -> <return path>"
   int sign_outs = 0;
   int window_sign_outs = 0;
   int update_checks = 0;
+  int state_shows = 0;
   bool signed_in_now = false;
-
- private:
-  AppState& state_;
 };
 
 struct AppFixture : zenvaro::testing::WindowFixture {
   explicit AppFixture(self_check::SelfCheckState* self_check = nullptr)
       : WindowFixture(self_check != nullptr ? RunMode::self_check : RunMode::normal),
-        features(state),
+        features(),
         site(state),
         app(state, features, site),
         actions(navigation_actions(app, self_check)) {}

@@ -22,6 +22,7 @@
 #include "support/async/first_of.hpp"
 #include "support/async/one_shot.hpp"
 #include "support/async/runtime.hpp"
+#include "support/async/task_group.hpp"
 #include "support/async/test_support.hpp"
 
 namespace zenvaro::oauth::testing {
@@ -60,7 +61,7 @@ inline net::awaitable<void> take_outcome(LoopbackListener* listener, std::chrono
 class ListenerFixture : public ::testing::Test {
  protected:
   explicit ListenerFixture(std::chrono::milliseconds head_time_limit = request_head_time_limit)
-      : listener_(runtime_.executor(), head_time_limit) {}
+      : listener_(connections_, head_time_limit) {}
 
   void SetUp() override {
     const boost::system::result<std::uint16_t> started = listener_.start();
@@ -103,6 +104,8 @@ class ListenerFixture : public ::testing::Test {
 
   async::testing::Failures failures_;
   async::Runtime runtime_;
+  // The connections' owner, as the sign-in's group is.
+  async::TaskGroup connections_{runtime_.executor(), failures_.handler()};
   LoopbackListener listener_;
   std::uint16_t port_ = 0;
 

@@ -2,6 +2,8 @@
 // command lines of the first and of later launches, the event loop and how
 // it ends.
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "config/config.hpp"
@@ -12,10 +14,14 @@
 namespace zenvaro::shell::gtk {
 namespace {
 
-using Work = std::function<void()>;
+struct Work {
+  std::function<void()> run;
+  std::shared_ptr<const std::atomic<bool>> loop_ended;
+};
 
 gboolean run_work_cb(gpointer data) {
-  (*static_cast<Work*>(data))();
+  const auto* work = static_cast<Work*>(data);
+  if (!work->loop_ended->load()) work->run();
   return G_SOURCE_REMOVE;
 }
 
@@ -34,7 +40,7 @@ std::vector<std::string> command_line_arguments(GApplicationCommandLine* command
 void GtkShell::dispatch_impl(std::function<void()> work) {
   // The default main context is the one the event loop runs; adding a
   // source to it is safe from any thread.
-  g_idle_add_full(G_PRIORITY_DEFAULT, &run_work_cb, new Work(std::move(work)), &free_work_cb);
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_work_cb, new Work{std::move(work), loop_ended_}, &free_work_cb);
 }
 
 RunResult GtkShell::run_impl(const ApplicationOptions& options, ApplicationCallbacks callbacks) {
@@ -91,6 +97,7 @@ RunResult GtkShell::run_impl(const ApplicationOptions& options, ApplicationCallb
   }
   argv.push_back(nullptr);
   const int status = g_application_run(application_.get(), static_cast<int>(arguments.size()), argv.data());
+  loop_ended_->store(true);
 
   window_.reset();
   if (setup_failure_) {

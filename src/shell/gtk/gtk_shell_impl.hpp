@@ -3,6 +3,7 @@
 // The GTK shell's state: the application, the web context, the main window
 // and the remembered placements.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,9 @@ class GtkShell final : public Shell {
   bool icon_set_ = false;
   std::optional<std::string> setup_failure_;
   std::optional<int> exit_status_;
+  // Set once the event loop has returned: work dispatched and not yet run
+  // is then dropped, since the objects it reaches go away after the loop.
+  std::shared_ptr<std::atomic<bool>> loop_ended_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace zenvaro::shell::gtk

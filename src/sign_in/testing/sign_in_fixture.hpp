@@ -9,6 +9,8 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +20,6 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include "alerts/alert_poller.hpp"
 #include "session/session.hpp"
 #include "shell/testing/recording_credential_store.hpp"
 #include "shell/testing/recording_shell.hpp"
@@ -43,9 +44,16 @@ class FakeService {
     answers_.insert_or_assign(method_and_path, std::move(answer));
   }
 
+  // The next request to `method_and_path` throws, as no request should.
+  void throw_once(const std::string& method_and_path) {
+    const std::lock_guard lock(mutex_);
+    throwing_.insert(method_and_path);
+  }
+
   session::ApiResult<session::HttpAnswer> answer(const session::HttpRequest& request) {
     const std::lock_guard lock(mutex_);
     requests_.push_back(request);
+    if (throwing_.erase(request.method + " " + path_of(request.address)) > 0) throw std::runtime_error("broken answer");
     const auto it = answers_.find(request.method + " " + path_of(request.address));
     if (it == answers_.end()) return session::HttpAnswer{404, R"({"error":"not_found"})"};
     return it->second;
@@ -77,6 +85,7 @@ class FakeService {
   std::mutex mutex_;
   std::map<std::string, session::ApiResult<session::HttpAnswer>> answers_;
   std::vector<session::HttpRequest> requests_;
+  std::set<std::string> throwing_;
 };
 
 inline net::awaitable<session::ApiResult<session::HttpAnswer>> answer_from(FakeService* service,
@@ -85,14 +94,29 @@ inline net::awaitable<session::ApiResult<session::HttpAnswer>> answer_from(FakeS
 }
 
 struct SessionOverFakeService : ::testing::Test {
-  // Nothing may run on the workers while the parts go away.
-  ~SessionOverFakeService() override { runtime.join(); }
+  SessionOverFakeService() {
+    session.subscribe([this](bool signed_in) {
+      const std::lock_guard lock(announced_mutex);
+      announced.push_back(signed_in);
+    });
+  }
+
+  // The sign-in's tasks end first; nothing may run on the workers while
+  // the parts go away.
+  ~SessionOverFakeService() override {
+    browser.stop();
+    runtime.join();
+  }
+
+  // What the session's signal announced so far.
+  std::vector<bool> announcements() {
+    const std::lock_guard lock(announced_mutex);
+    return announced;
+  }
 
   void open_window(const std::string& address) {
     static_cast<void>(shell.create_window(zenvaro::testing::window_with_alert_item(address, false), {}));
   }
-
-  bool alerts_checked() const { return zenvaro::testing::alert_item_checked(shell); }
 
   // Plays the window's thread until `done` holds or five seconds passed.
   template <typename Done>
@@ -137,8 +161,9 @@ struct SessionOverFakeService : ::testing::Test {
   session::RefreshTokenStore store{keyring.handle()};
   session::Session session{*client, store, [] { return Clock::now(); }, std::nullopt};
   window::SiteScripts site{state};
-  alerts::AlertPoller poller{state, *client, session};
-  BrowserSignIn browser{state, *client, session, site, poller};
+  std::mutex announced_mutex;
+  std::vector<bool> announced;  // with announced_mutex
+  BrowserSignIn browser{state, *client, session, site};
 };
 
 }  // namespace zenvaro::sign_in::testing

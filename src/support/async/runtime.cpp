@@ -7,8 +7,8 @@
 
 namespace zenvaro::async {
 
-void spawn(const net::any_io_executor& executor, net::awaitable<void> task, TaskErrorHandler on_error) {
-  net::co_spawn(net::make_strand(executor), std::move(task), [on_error = std::move(on_error)](std::exception_ptr failure) {
+void Runtime::spawn(net::awaitable<void> task, TaskErrorHandler on_error) {
+  net::co_spawn(net::make_strand(executor()), std::move(task), [on_error = std::move(on_error)](std::exception_ptr failure) {
     if (!failure) return;
     // Escaping the worker's run loop ends the process: loud, never silent.
     if (!on_error) std::rethrow_exception(failure);

@@ -45,12 +45,6 @@ namespace net = boost::asio;
 // Receives the exception that ended a task, on the thread that ran it.
 using TaskErrorHandler = std::function<void(std::exception_ptr)>;
 
-// Starts `task` on a strand of its own over `executor`, so the task and the
-// contenders of its first_of() waits never run on two threads at once. An
-// exception that ends the task goes to `on_error`; with an empty `on_error`
-// it ends the process instead of vanishing.
-void spawn(const net::any_io_executor& executor, net::awaitable<void> task, TaskErrorHandler on_error);
-
 class Runtime {
  public:
   struct Threads {
@@ -68,9 +62,12 @@ class Runtime {
   [[nodiscard]] net::any_io_executor executor() { return io_.get_executor(); }
   [[nodiscard]] net::any_io_executor blocking_executor() { return blocking_.get_executor(); }
 
-  void spawn(net::awaitable<void> task, TaskErrorHandler on_error) {
-    async::spawn(executor(), std::move(task), std::move(on_error));
-  }
+  // Starts `task` on a strand of its own, so the task and the contenders of
+  // its first_of() waits never run on two threads at once. An exception
+  // that ends the task goes to `on_error`; with an empty `on_error` it ends
+  // the process instead of vanishing. For tests and tools: the program's
+  // tasks belong to the task group of their feature (task_group.hpp).
+  void spawn(net::awaitable<void> task, TaskErrorHandler on_error);
 
   // Runs `fn` on a blocking-work thread; see run_blocking.hpp.
   template <typename Fn>

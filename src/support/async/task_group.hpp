@@ -61,6 +61,9 @@ class TaskGroup {
   // changes nothing.
   void stop();
 
+  // Where the tasks run, for what they start beside them (sockets, timers).
+  [[nodiscard]] const net::any_io_executor& executor() const { return executor_; }
+
   // Tasks started and not yet ended.
   [[nodiscard]] std::size_t running() const;
 

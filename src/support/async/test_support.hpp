@@ -15,9 +15,26 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "support/async/runtime.hpp"
+
+namespace zenvaro::async {
+
+// The tests' way to start a task on `executor` without a group: on a strand
+// of its own, with an exception going to `on_error`, or ending the process
+// when `on_error` is empty. The program's tasks belong to task groups.
+inline void spawn(const net::any_io_executor& executor, net::awaitable<void> task, TaskErrorHandler on_error) {
+  net::co_spawn(net::make_strand(executor), std::move(task), [on_error = std::move(on_error)](std::exception_ptr failure) {
+    if (!failure) return;
+    if (!on_error) std::rethrow_exception(failure);
+    on_error(failure);
+  });
+}
+
+}  // namespace zenvaro::async
 
 namespace zenvaro::async::testing {
 

@@ -4,8 +4,14 @@
 // drain by hand so that every step is deterministic, and a main window
 // whose menu holds the price-alert item.
 
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <string>
+#include <thread>
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "shell/testing/recording_shell.hpp"
@@ -50,6 +56,31 @@ struct WindowFixture {
       const std::size_t ran = tasks.poll() + shell.run_dispatched();
       if (ran == 0) return;
     }
+  }
+
+  // Starts `task` on the tasks; an exception that ends it comes out of the
+  // settle() that runs it.
+  void start(boost::asio::awaitable<void> task) {
+    boost::asio::co_spawn(tasks, std::move(task), [](std::exception_ptr failure) {
+      if (failure) std::rethrow_exception(failure);
+    });
+  }
+
+  // Runs `blocking` (a stop() that waits for tasks) on a thread of its own
+  // while this thread runs the tasks and the main-thread work it waits for.
+  template <typename Fn>
+  void settle_while(Fn blocking) {
+    std::atomic<bool> done{false};
+    std::thread waiting([&] {
+      blocking();
+      done = true;
+    });
+    while (!done) {
+      settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    waiting.join();
+    settle();
   }
 
   bool alerts_checked() const { return alert_item_checked(shell); }
