@@ -5,6 +5,10 @@
 // transfer of the process shares one multi handle, so connections (and their
 // TLS sessions) are kept and reused between requests. No thread is held
 // while a transfer runs. All multi-handle work happens on one strand.
+//
+// A transfer whose waiting task was cancelled stays in the multi handle
+// until curl ends it, with its socket and timer waits pending, so an engine
+// is destroyed only once the threads of its executor have stopped.
 
 #include <map>
 #include <memory>

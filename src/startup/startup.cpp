@@ -71,9 +71,12 @@ int run(shell::Shell& shell, std::unique_ptr<shell::CredentialStore> credentials
 
   const shell::RunResult result = shell.run(options, std::move(callbacks));
   if (result.failure) config::report_start_failure(*result.failure);
-  // The features end before what they use: the program's parts, then the
-  // client, the shared record and the runtime, whose threads join last.
+  // The features end before what they use. Then the runtime's threads
+  // join, before the parts are destroyed: a curl engine's socket and timer
+  // handlers outlive the transfers a stop cancelled, and must not run beside
+  // the engine's destructor.
   program.stop();
+  runtime.join();
   return result.failure && result.status == 0 ? 1 : result.status;
 }
 
