@@ -2,17 +2,32 @@
 
 namespace zenvaro::shell {
 
+namespace {
+
 // The missing-window rule, written here only: no window, no backend call.
+// An operation that only acts reports whether it could; one that asks
+// answers nothing.
+template <typename Act>
+bool act_on_window(bool has_window, Act act) {
+  if (!has_window) return false;
+  act();
+  return true;
+}
+
+template <typename Ask>
+auto ask_window(bool has_window, Ask ask) -> std::optional<decltype(ask())> {
+  if (!has_window) return std::nullopt;
+  return ask();
+}
+
+}  // namespace
 
 std::optional<std::string> Shell::user_agent() const {
-  if (!has_window_impl()) return std::nullopt;
-  return user_agent_impl();
+  return ask_window(has_window_impl(), [this] { return user_agent_impl(); });
 }
 
 bool Shell::set_user_agent(const std::string& user_agent) {
-  if (!has_window_impl()) return false;
-  set_user_agent_impl(user_agent);
-  return true;
+  return act_on_window(has_window_impl(), [&] { set_user_agent_impl(user_agent); });
 }
 
 std::optional<std::string> Shell::current_address() const {
@@ -21,21 +36,15 @@ std::optional<std::string> Shell::current_address() const {
 }
 
 bool Shell::navigate(const std::string& address) {
-  if (!has_window_impl()) return false;
-  navigate_impl(address);
-  return true;
+  return act_on_window(has_window_impl(), [&] { navigate_impl(address); });
 }
 
 bool Shell::reload() {
-  if (!has_window_impl()) return false;
-  reload_impl();
-  return true;
+  return act_on_window(has_window_impl(), [this] { reload_impl(); });
 }
 
 bool Shell::run_script(const std::string& script) {
-  if (!has_window_impl()) return false;
-  run_script_impl(script);
-  return true;
+  return act_on_window(has_window_impl(), [&] { run_script_impl(script); });
 }
 
 void Shell::evaluate_script(const std::string& script, ScriptDone done) {
@@ -49,24 +58,19 @@ void Shell::cookie_names(const std::string& address, CookieNamesDone done) {
 }
 
 bool Shell::set_title(const std::string& title) {
-  if (!has_window_impl()) return false;
-  set_title_impl(title);
-  return true;
+  return act_on_window(has_window_impl(), [&] { set_title_impl(title); });
 }
 
 void Shell::focus() {
-  if (has_window_impl()) focus_impl();
+  static_cast<void>(act_on_window(has_window_impl(), [this] { focus_impl(); }));
 }
 
 std::optional<bool> Shell::is_fullscreen() const {
-  if (!has_window_impl()) return std::nullopt;
-  return is_fullscreen_impl();
+  return ask_window(has_window_impl(), [this] { return is_fullscreen_impl(); });
 }
 
 bool Shell::set_fullscreen(bool fullscreen) {
-  if (!has_window_impl()) return false;
-  set_fullscreen_impl(fullscreen);
-  return true;
+  return act_on_window(has_window_impl(), [&] { set_fullscreen_impl(fullscreen); });
 }
 
 bool Shell::set_menu_checked(const std::string& id, bool checked) {
